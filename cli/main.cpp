@@ -1,0 +1,3 @@
+#include "ExtractCommand.h"
+
+int main(int argc, char** argv) { return corvalen::ExtractMain(argc, argv); }

@@ -1,0 +1,219 @@
+#include "ExtractionRun.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace corvalen {
+namespace {
+
+// Records are gathered into blocks: the statements file is held unshared, so
+// nobody can tell, and one write per block is far cheaper than one per record.
+class RecordWriter {
+ public:
+  explicit RecordWriter(OutputFile& output) : output_(output) { block_.reserve(kBlockSize); }
+
+  void Add(std::string_view statement, std::string_view separator) {
+    const std::size_t size = statement.size() + separator.size() + 2;
+    if (block_.size() + size > kBlockSize) Flush();
+    block_.append(statement);
+    block_.append(separator);
+    block_.append("\r\n", 2);
+  }
+
+  void Flush() {
+    if (block_.empty() || failed_) return;
+    // A failed write may have written part of the block: never write it twice.
+    failed_ = true;
+    output_.Write(block_.data(), block_.size());
+    failed_ = false;
+    block_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  OutputFile& output_;
+  std::string block_;
+  bool failed_ = false;
+};
+
+// Progress after each record repeats itself until the next refill or until
+// the log grows, so the last text is kept.
+class ProgressAfterRecord {
+ public:
+  ProgressAfterRecord(InputFile& input, const ShowProgress& show) : input_(input), show_(show) {}
+
+  void Show() {
+    if (!show_) return;
+    const std::int64_t position = input_.Position();
+    const std::int64_t size = input_.Size();
+    if (position != position_ || size != size_) {
+      position_ = position;
+      size_ = size;
+      text_ = ProgressText(position, size);
+    }
+    show_(text_);
+  }
+
+ private:
+  InputFile& input_;
+  const ShowProgress& show_;
+  std::int64_t position_ = -1;
+  std::int64_t size_ = -1;
+  std::string text_;
+};
+
+// Finds CR or LF with one memchr per byte value, each redone only once the
+// scan has passed its last hit.
+class LineEndFinder {
+ public:
+  LineEndFinder(const unsigned char* begin, const unsigned char* end)
+      : end_(end), cr_(Find(begin, '\r')), lf_(Find(begin, '\n')) {}
+
+  const unsigned char* Next(const unsigned char* from) {
+    if (cr_ < from) cr_ = Find(from, '\r');
+    if (lf_ < from) lf_ = Find(from, '\n');
+    return std::min(cr_, lf_);
+  }
+
+ private:
+  const unsigned char* Find(const unsigned char* from, unsigned char byte) const {
+    const void* hit = std::memchr(from, byte, static_cast<std::size_t>(end_ - from));
+    return hit != nullptr ? static_cast<const unsigned char*>(hit) : end_;
+  }
+
+  const unsigned char* end_;
+  const unsigned char* cr_;
+  const unsigned char* lf_;
+};
+
+class LineScanner {
+ public:
+  LineScanner(const RunSettings& settings, RecordWriter& writer, ProgressAfterRecord& progress)
+      : settings_(settings),
+        writer_(writer),
+        progress_(progress),
+        cut_(settings.TextPosition > 1 ? std::int64_t{settings.TextPosition} - 1 : 0) {
+    std::int32_t longestMatch = 0;
+    for (const std::int32_t length : settings.MatchLength) longestMatch = std::max(longestMatch, length);
+    keep_ = kStatementWindow - 1 + std::max<std::int64_t>(kMaxStatementLength, longestMatch);
+  }
+
+  // A whole line inside the buffer: searched where it lies.
+  void Line(const unsigned char* begin, const unsigned char* end) {
+    if (lineLength_ > 0) {
+      Carry(begin, end);
+      EndCarriedLine();
+      return;
+    }
+    const std::int64_t length = end - begin;
+    if (length <= cut_) return;
+    Emit(FindStatement(View(begin + cut_, length - cut_), length - cut_, settings_));
+  }
+
+  // The start of a line that goes on past the buffer: only the bytes that
+  // the search can look at are kept, whatever the line's length.
+  void Carry(const unsigned char* begin, const unsigned char* end) {
+    const std::int64_t start = lineLength_;
+    lineLength_ += end - begin;
+    const std::int64_t from = std::max(start, cut_);
+    const std::int64_t to = std::min(lineLength_, cut_ + keep_);
+    if (from < to) {
+      carried_.append(reinterpret_cast<const char*>(begin + (from - start)),
+                      static_cast<std::size_t>(to - from));
+    }
+  }
+
+  // The input ended: what was carried is the last line.
+  void EndCarriedLine() {
+    if (lineLength_ > cut_) Emit(FindStatement(carried_, lineLength_ - cut_, settings_));
+    carried_.clear();
+    lineLength_ = 0;
+  }
+
+ private:
+  static std::string_view View(const unsigned char* begin, std::int64_t length) {
+    return {reinterpret_cast<const char*>(begin), static_cast<std::size_t>(length)};
+  }
+
+  void Emit(std::string_view statement) {
+    if (statement.empty()) return;
+    writer_.Add(statement, settings_.Separator);
+    progress_.Show();
+  }
+
+  const RunSettings& settings_;
+  RecordWriter& writer_;
+  ProgressAfterRecord& progress_;
+  const std::int64_t cut_;
+  std::int64_t keep_;
+  std::int64_t lineLength_ = 0;
+  std::string carried_;
+};
+
+void Scan(InputReader& reader, InputFile& input, const ShowProgress& show, LineScanner& scanner) {
+  for (;;) {
+    reader.Refill(input, show);
+    if (reader.InputExhausted) {
+      scanner.EndCarriedLine();
+      return;
+    }
+    const unsigned char* p = reader.InputBuffer;
+    const unsigned char* const end = p + reader.BufferCount;
+    LineEndFinder finder(p, end);
+    for (;;) {
+      const unsigned char* lineEnd = finder.Next(p);
+      if (lineEnd == end) {
+        scanner.Carry(p, end);
+        break;
+      }
+      scanner.Line(p, lineEnd);
+      p = lineEnd + 1;
+    }
+    reader.BufferPos = reader.BufferCount;
+  }
+}
+
+}  // namespace
+
+std::string_view FindStatement(std::string_view cutLine, const RunSettings& settings) {
+  return FindStatement(cutLine, static_cast<std::int64_t>(cutLine.size()), settings);
+}
+
+std::string_view FindStatement(std::string_view cutLine, std::int64_t cutLength,
+                               const RunSettings& settings) {
+  if (cutLength <= kStatementWindow) return {};
+  for (int i = 0; i < kStatementWindow; ++i) {
+    const auto byte = static_cast<unsigned char>(cutLine[static_cast<std::size_t>(i)]);
+    for (int k = 0; k < kStatementKindCount; ++k) {
+      if (byte != settings.LeadChar[k]) continue;
+      const std::string& prefix = settings.Prefix(static_cast<StatementKind>(k));
+      const std::int64_t candidate = std::min<std::int64_t>(settings.MatchLength[k], cutLength - i);
+      if (candidate != static_cast<std::int64_t>(prefix.size())) continue;
+      if (std::memcmp(cutLine.data() + i, prefix.data(), prefix.size()) != 0) continue;
+      const std::int64_t length = std::min<std::int64_t>(cutLength - i, kMaxStatementLength);
+      return cutLine.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(length));
+    }
+  }
+  return {};
+}
+
+void ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
+                   const ShowProgress& show) {
+  RecordWriter writer(output);
+  ProgressAfterRecord progress(input, show);
+  LineScanner scanner(settings, writer, progress);
+  try {
+    Scan(TheInputReader, input, show, scanner);
+  } catch (...) {
+    // What was found before a failed read still reaches the file.
+    try {
+      writer.Flush();
+    } catch (...) {
+    }
+    throw;
+  }
+  writer.Flush();
+}
+
+}  // namespace corvalen

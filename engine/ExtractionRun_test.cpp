@@ -1,0 +1,191 @@
+#include "ExtractionRun.h"
+
+#include <gtest/gtest.h>
+
+#include "MemoryFiles.h"
+
+namespace corvalen {
+namespace {
+
+using testing::MemoryInputFile;
+using testing::MemoryOutputFile;
+
+RunSettings Settings(SettingsTexts texts = {}) {
+  std::optional<RunSettings> settings = MakeRunSettings(texts);
+  EXPECT_TRUE(settings);
+  return *settings;
+}
+
+// The first 28 columns of a log line.
+const std::string kLead = "12:00:00.001 PID 1 TID 2    ";
+
+struct Output {
+  std::string data;
+  std::vector<std::string> progress;
+};
+
+Output Extract(const std::string& log, const RunSettings& settings = Settings()) {
+  MemoryInputFile input(log);
+  MemoryOutputFile output;
+  Output result;
+  TheInputReader.Reset();
+  ExtractionRun(settings, input, output, [&](const std::string& t) { result.progress.push_back(t); });
+  result.data = output.Data;
+  return result;
+}
+
+TEST(FindStatement, WindowOfFivePositionsOnTheCutLine) {
+  const RunSettings s = Settings();
+  struct Case {
+    std::string cutLine;
+    std::string statement;
+  } cases[] = {
+      {"UPDATE TESTDTA.F4211 SET X=1", "UPDATE TESTDTA.F4211 SET X=1"},
+      {"    UPDATE TESTDTA.F4211 SET X=1", "UPDATE TESTDTA.F4211 SET X=1"},   // column 33
+      {"     UPDATE TESTDTA.F4211 SET X=1", ""},                              // column 34
+      {"update testdta.f4211 set x=1", ""},
+      {"xxxxUPDATE TEST", ""},  // ends inside the prefix
+      {"UPDAT", ""},            // five bytes: never searched
+      {"UPDATE TESTDTA.F", "UPDATE TESTDTA.F"},
+      {"xDELETE FROM TESTDTA.F1 INSERT INTO TESTDTA.F2", "DELETE FROM TESTDTA.F1 INSERT INTO TESTDTA.F2"},
+      {"xxUPDATE TESTDTA.F1", "UPDATE TESTDTA.F1"},
+      {"INSERT INTO TESTDTA.F0101 VALUES (1)", "INSERT INTO TESTDTA.F0101 VALUES (1)"},
+      {"SELECT * FROM TESTDTA.F0101", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindStatement(c.cutLine, s), c.statement) << c.cutLine;
+}
+
+TEST(FindStatement, LowerPositionWinsThenInsertUpdateDeleteOrder) {
+  SettingsTexts texts;
+  texts.InsertPrefix = "AB";
+  texts.UpdatePrefix = "A";
+  texts.DeletePrefix = "B";
+  const RunSettings s = Settings(texts);
+  EXPECT_EQ(FindStatement("xBxABcdef", s), "BxABcdef");
+  EXPECT_EQ(FindStatement("xxABcdef", s), "ABcdef");
+}
+
+TEST(FindStatement, EmptyPrefixMatchesTheByteOne) {
+  SettingsTexts texts;
+  texts.DeletePrefix = "";
+  const RunSettings s = Settings(texts);
+  EXPECT_EQ(FindStatement("ab\x01" "cdef", s), "\x01" "cdef");
+  EXPECT_EQ(FindStatement("abcdef\x01", s), "");
+}
+
+TEST(FindStatement, BlankEdgedPrefixMatchesNothing) {
+  SettingsTexts texts;
+  texts.UpdatePrefix = "UPDATE ";
+  const RunSettings s = Settings(texts);
+  EXPECT_EQ(FindStatement("UPDATE TESTDTA.F1 SET", s), "");
+}
+
+TEST(ExtractionRun, WritesEachStatementWithSeparatorAndCrLf) {
+  const std::string log = kLead + "UPDATE TESTDTA.F4211 SET X=1\n" + kLead + "SELECT 1\n" +
+                          kLead + "    DELETE FROM TESTDTA.F0101 WHERE A=';'\n" +
+                          kLead.substr(0, 27) + "UPDATE TESTDTA.F1 SET Y=2\n";  // column 28
+  EXPECT_EQ(Extract(log).data,
+            "UPDATE TESTDTA.F4211 SET X=1;\r\nDELETE FROM TESTDTA.F0101 WHERE A=';';\r\n");
+}
+
+TEST(ExtractionRun, LineEndsCrLfLfAndCrGiveTheSameOutput) {
+  const std::string a = kLead + "INSERT INTO TESTDTA.F1 VALUES (1)";
+  const std::string b = kLead + "UPDATE TESTDTA.F2 SET A=1";
+  const std::string expected = "INSERT INTO TESTDTA.F1 VALUES (1);\r\nUPDATE TESTDTA.F2 SET A=1;\r\n";
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    EXPECT_EQ(Extract(a + end + b + end).data, expected) << "line end " << static_cast<int>(end[0]);
+    EXPECT_EQ(Extract(a + end + b).data, expected) << "no line end at the end";
+  }
+}
+
+TEST(ExtractionRun, BoundaryLengthsAroundTheColumnAndTheWindow) {
+  EXPECT_EQ(Extract(std::string(28, ' ') + "UPDAT").data, "");  // 33 bytes: cut line of 5
+  EXPECT_EQ(Extract(std::string(28, ' ') + "\x01" "ABCDE").data, "");  // no empty prefix
+  SettingsTexts texts;
+  texts.InsertPrefix = "";
+  EXPECT_EQ(Extract(std::string(28, ' ') + "\x01" "ABCD", Settings(texts)).data, "");  // 33 bytes
+  EXPECT_EQ(Extract(std::string(28, ' ') + "\x01" "ABCDE", Settings(texts)).data, "\x01" "ABCDE;\r\n");  // 34
+}
+
+TEST(ExtractionRun, LongStatementsAreCutTo5000Bytes) {
+  const std::string statement = "UPDATE TESTDTA.F1 SET A='" + std::string(6000, 'x') + "'";
+  const std::string log = kLead + statement + "\n";
+  EXPECT_EQ(Extract(log).data, statement.substr(0, 5000) + ";\r\n");
+  EXPECT_EQ(Extract(kLead + statement.substr(0, 5000)).data, statement.substr(0, 5000) + ";\r\n");
+}
+
+TEST(ExtractionRun, SeparatorAsTypedIncludingEmpty) {
+  const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1;\n";
+  SettingsTexts texts;
+  texts.Separator = "";
+  EXPECT_EQ(Extract(log, Settings(texts)).data, "UPDATE TESTDTA.F1 SET A=1;\r\n");
+  texts.Separator = " GO ";
+  EXPECT_EQ(Extract(log, Settings(texts)).data, "UPDATE TESTDTA.F1 SET A=1; GO \r\n");
+}
+
+TEST(ExtractionRun, PositionOneAndBelowCutNothing) {
+  const std::string log = "  UPDATE TESTDTA.F1 SET A=1\nxxxxxUPDATE TESTDTA.F1 SET A=2\n";
+  for (const char* position : {"1", "0", "-3", "$80000000"}) {
+    SettingsTexts texts;
+    texts.Position = position;
+    EXPECT_EQ(Extract(log, Settings(texts)).data, "UPDATE TESTDTA.F1 SET A=1;\r\n") << position;
+  }
+}
+
+TEST(ExtractionRun, NoMatchLeavesAnEmptyOutputAndOnlyRefillProgress) {
+  const Output out = Extract(kLead + "SELECT 1\n");
+  EXPECT_EQ(out.data, "");
+  EXPECT_EQ(out.progress, (std::vector<std::string>{"0%", "100%"}));
+}
+
+TEST(ExtractionRun, ProgressAfterEachStatementMovesInBufferSteps) {
+  std::string log;
+  const std::string line = kLead + "UPDATE TESTDTA.F1 SET A=1\n";  // 54 bytes
+  while (log.size() < 15000) log += line;
+  const Output out = Extract(log);
+  // Refill 0%; the statements of the first buffer at 10000 of the size; the
+  // straddling line and the rest after the second refill; the final refill.
+  const std::string first = ProgressText(10000, static_cast<std::int64_t>(log.size()));
+  ASSERT_GT(out.progress.size(), 4u);
+  EXPECT_EQ(out.progress.front(), "0%");
+  EXPECT_EQ(out.progress[1], first);
+  EXPECT_EQ(out.progress.back(), "100%");
+  EXPECT_EQ(out.progress.size(), 3 + log.size() / line.size());
+}
+
+TEST(ExtractionRun, ALongLineIsNotHeldWhole) {
+  // A 30 MB line that holds a statement: only what the search can see is kept.
+  std::string log = kLead + "UPDATE TESTDTA.F1 SET A='" + std::string(30'000'000, 'y') + "'\n";
+  const Output out = Extract(log);
+  EXPECT_EQ(out.data.size(), 5000u + 3);
+}
+
+TEST(ExtractionRun, FailedReadStopsTheRunAfterWritingWhatWasFound) {
+  std::string log;
+  const std::string line = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  while (log.size() < 30000) log += line;
+  MemoryInputFile input(log);
+  input.FailingRead = 2;
+  MemoryOutputFile output;
+  TheInputReader.Reset();
+  EXPECT_THROW(ExtractionRun(Settings(), input, output, {}), FileError);
+  // Every whole line of the first 20000 bytes reached the file.
+  const std::size_t lines = 20000 / line.size();
+  EXPECT_EQ(output.Data.size(), lines * (line.size() - 28 - 1 + 3));
+}
+
+TEST(ExtractionRun, FailedWriteIsRaisedAndNothingIsWrittenTwice) {
+  std::string log;
+  const std::string line = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  while (log.size() < 400000) log += line;
+  MemoryInputFile input(log);
+  MemoryOutputFile output;
+  output.Capacity = 1000;
+  TheInputReader.Reset();
+  EXPECT_THROW(ExtractionRun(Settings(), input, output, {}), FileError);
+  EXPECT_EQ(output.Writes, 1);
+  EXPECT_EQ(output.Data.size(), 1000u);
+}
+
+}  // namespace
+}  // namespace corvalen

@@ -1,0 +1,72 @@
+// The file layer: the two streams a run needs, opened with the sharing rules
+// of a log that other processes keep writing. Runs see only these interfaces,
+// so tests can hand them files that fail on purpose.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace corvalen {
+
+// Raised by every failure of the file layer: an open, a read or a write.
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A log opened for reading; other processes may go on reading and writing it.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+
+  // Reads up to n bytes; returns 0 only at the end of the file.
+  // Throws FileError when the read fails.
+  virtual std::size_t Read(void* buffer, std::size_t n) = 0;
+
+  // Bytes read so far.
+  virtual std::int64_t Position() const = 0;
+
+  // The file's length now (asked anew on every call: the log may grow).
+  virtual std::int64_t Size() = 0;
+
+  virtual const std::string& Path() const = 0;
+};
+
+// A statements file, created anew and held unshared while it is open.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+
+  // Writes all n bytes or throws FileError (a short write is a failure).
+  virtual void Write(const void* data, std::size_t n) = 0;
+
+  // Closes the file, reporting a failure the system only tells at closing
+  // (on network file systems, for one). The destructor closes quietly.
+  virtual void Close() = 0;
+
+  virtual const std::string& Path() const = 0;
+};
+
+// The seam between the program and the operating system's files.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // An existing file (not a folder), read access, shared for reading and
+  // writing. Throws FileError.
+  virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
+
+  // Creates the file or truncates it, unshared. Fails without truncating
+  // anything when `path` names the same file as `input`, whatever the
+  // spelling. Throws FileError.
+  virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
+                                                   const InputFile& input) = 0;
+};
+
+// The operating system's files.
+FileSystem& DefaultFileSystem();
+
+}  // namespace corvalen

@@ -1,0 +1,32 @@
+#include "InputReader.h"
+
+namespace corvalen {
+
+InputReader TheInputReader;
+
+void InputReader::Reset() {
+  BufferPos = 0;
+  BufferCount = 0;
+  InputExhausted = false;
+}
+
+void InputReader::Refill(InputFile& input, const ShowProgress& show) {
+  if (show) {
+    // Before the read: the position is what has been read so far.
+    const std::int64_t position = input.Position();
+    show(ProgressText(position, input.Size()));
+  }
+  BufferCount = static_cast<std::int32_t>(input.Read(InputBuffer, kInputBufferSize));
+  BufferPos = 0;
+  if (BufferCount == 0) InputExhausted = true;
+}
+
+unsigned char InputReader::ReadNextByte(InputFile& input, const ShowProgress& show) {
+  if (BufferPos < BufferCount) return InputBuffer[BufferPos++];
+  Refill(input, show);
+  if (InputExhausted) return 0;
+  BufferPos = 1;
+  return InputBuffer[0];
+}
+
+}  // namespace corvalen

@@ -1,0 +1,85 @@
+#include "InputReader.h"
+
+#include <gtest/gtest.h>
+
+#include "MemoryFiles.h"
+
+namespace corvalen {
+namespace {
+
+using testing::MemoryInputFile;
+
+struct Drained {
+  std::string bytes;
+  std::vector<std::string> progress;
+  int reads;
+};
+
+Drained Drain(MemoryInputFile& input) {
+  Drained result{{}, {}, 0};
+  InputReader& reader = TheInputReader;
+  reader.Reset();
+  const ShowProgress show = [&](const std::string& text) { result.progress.push_back(text); };
+  for (;;) {
+    const unsigned char byte = reader.ReadNextByte(input, show);
+    if (reader.InputExhausted) {
+      EXPECT_EQ(byte, 0);
+      break;
+    }
+    result.bytes.push_back(static_cast<char>(byte));
+  }
+  return result;
+}
+
+TEST(InputReader, ShowsProgressBeforeEachRefill) {
+  struct Case {
+    std::size_t size;
+    std::vector<std::string> progress;
+  } cases[] = {
+      {80000, {"0%", "12%", "25%", "38%", "50%", "62%", "75%", "88%", "100%"}},
+      {25000, {"0%", "40%", "80%", "100%"}},
+      {10000, {"0%", "100%"}},
+      {1, {"0%", "100%"}},
+      {0, {"0%"}},
+  };
+  for (const Case& c : cases) {
+    std::string data(c.size, 'x');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    MemoryInputFile input(data);
+    const Drained drained = Drain(input);
+    EXPECT_EQ(drained.bytes, data) << c.size;  // NUL bytes are data
+    EXPECT_EQ(drained.progress, c.progress) << c.size;
+  }
+}
+
+TEST(InputReader, FollowsALogThatGrowsWhileItIsRead) {
+  MemoryInputFile input(std::string(20000, 'a'));
+  input.BeforeRead = [](int read, std::string& data) {
+    if (read == 1) data.append(20000, 'b');
+  };
+  const Drained drained = Drain(input);
+  EXPECT_EQ(drained.bytes.size(), 40000u);
+  // Sizes asked at each refill: 20000, 20000 (grows during read 1), 40000...
+  EXPECT_EQ(drained.progress, (std::vector<std::string>{"0%", "50%", "50%", "75%", "100%"}));
+}
+
+TEST(InputReader, ResetClearsTheExhaustedFlag) {
+  MemoryInputFile empty("");
+  Drain(empty);
+  EXPECT_TRUE(TheInputReader.InputExhausted);
+  TheInputReader.Reset();
+  EXPECT_FALSE(TheInputReader.InputExhausted);
+  EXPECT_EQ(TheInputReader.BufferPos, 0);
+  EXPECT_EQ(TheInputReader.BufferCount, 0);
+}
+
+TEST(InputReader, FailedReadIsRaisedNotTakenForTheEnd) {
+  MemoryInputFile input(std::string(30000, 'a'));
+  input.FailingRead = 1;
+  TheInputReader.Reset();
+  for (int i = 0; i < 10000; ++i) TheInputReader.ReadNextByte(input, {});
+  EXPECT_THROW(TheInputReader.ReadNextByte(input, {}), FileError);
+}
+
+}  // namespace
+}  // namespace corvalen

@@ -1,0 +1,78 @@
+#include "Progress.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace corvalen {
+namespace {
+
+constexpr std::int64_t kBuf = 10000;
+
+TEST(ProgressText, EightBufferSequenceRoundsHalvesToEven) {
+  const char* expected[] = {"0%", "12%", "25%", "38%", "50%", "62%", "75%", "88%", "100%"};
+  for (int i = 0; i <= 8; ++i) EXPECT_EQ(ProgressText(i * kBuf, 8 * kBuf), expected[i]) << i;
+}
+
+TEST(ProgressText, NearHalvesFollowThe64BitSignificand) {
+  // 53-bit doubles give 57% and 30% here.
+  EXPECT_EQ(ProgressText(230 * kBuf, 400 * kBuf), "58%");
+  EXPECT_EQ(ProgressText(236 * kBuf, 800 * kBuf), "29%");
+  EXPECT_EQ(ProgressText(25000, 25000), "100%");
+  EXPECT_EQ(ProgressText(20000, 25000), "80%");
+  EXPECT_EQ(ProgressText(1, 200), "0%");   // 0.5 goes to 0
+  EXPECT_EQ(ProgressText(3, 200), "2%");   // 1.5 goes to 2
+  EXPECT_EQ(ProgressText(1, 3), "33%");
+  EXPECT_EQ(ProgressText(2, 3), "67%");
+}
+
+TEST(ProgressText, EmptyShrunkAndHugeFiles) {
+  EXPECT_EQ(ProgressText(0, 0), "0%");
+  EXPECT_EQ(ProgressText(10000, 0), "100%");     // emptied by someone else
+  EXPECT_EQ(ProgressText(30000, 20000), "100%");  // truncated under the reader
+  const std::int64_t big = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(ProgressText(big / 2, big), "50%");
+  EXPECT_EQ(ProgressText(1, big), "0%");
+  EXPECT_EQ(ProgressText(big - 1, big), "100%");
+  EXPECT_EQ(ProgressText(std::int64_t{5} << 32, std::int64_t{8} << 32), "62%");  // 62.5 of 32 GiB
+}
+
+// Where long double is the 80-bit format with its 64-bit significand, it is
+// the definition itself: the integer arithmetic must agree with it everywhere.
+TEST(ProgressText, AgreesWithExtendedPrecisionHardware) {
+  if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "no 64-bit significand here";
+  auto reference = [](std::int64_t p, std::int64_t s) {
+    const long double q = static_cast<long double>(p) / static_cast<long double>(s);
+    const long double t = q * 100.0L;
+    return std::to_string(static_cast<long long>(std::nearbyintl(t))) + "%";
+  };
+  std::mt19937_64 random(20261215);
+  int checked = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::int64_t s;
+    switch (i % 4) {
+      case 0: s = static_cast<std::int64_t>(random() % 100000) + 1; break;
+      case 1: s = static_cast<std::int64_t>(random() % 40000 + 1) * kBuf; break;
+      case 2: s = static_cast<std::int64_t>(random() >> 1) | 1; break;
+      default: s = static_cast<std::int64_t>(random() % (std::int64_t{1} << 40)) + 1; break;
+    }
+    std::int64_t p = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(s));
+    if (i % 3 == 0) {
+      // Aim at a half: p/s close to (k + 0.5) / 100.
+      const long double k = static_cast<long double>(random() % 100) + 0.5L;
+      p = static_cast<std::int64_t>(k / 100.0L * static_cast<long double>(s)) +
+          static_cast<std::int64_t>(random() % 3) - 1;
+      if (p < 1 || p >= s) continue;
+    }
+    ASSERT_EQ(ProgressText(p, s), reference(p, s)) << p << " / " << s;
+    ++checked;
+  }
+  for (std::int64_t s = 1; s <= 2000; ++s)
+    for (std::int64_t p = 1; p < s; ++p) ASSERT_EQ(ProgressText(p, s), reference(p, s)) << p << " / " << s;
+  EXPECT_GT(checked, 100000);
+}
+
+}  // namespace
+}  // namespace corvalen

@@ -1,0 +1,127 @@
+// The run against the byte-at-a-time model over many generated logs: the
+// statements file, the progress texts and every question asked of the file
+// must be the same.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ByteModel.h"
+#include "ExtractionRun.h"
+#include "MemoryFiles.h"
+
+namespace corvalen {
+namespace {
+
+using testing::MemoryInputFile;
+using testing::MemoryOutputFile;
+using testing::ModelResult;
+
+const char* const kPrefixes[] = {
+    "INSERT INTO TESTDTA.F", "UPDATE TESTDTA.F", "DELETE FROM TESTDTA.F", "", "U", "UP",
+    " UPDATE", "UPDATE ", "\x01", "\xE9\xFF", "AB",
+};
+const char* const kPositions[] = {"29", "1", "0", "-3", "$1D", "  7", "+2", "$FFFFFFFF", "40", "3"};
+const char* const kSeparators[] = {";", "", " GO", "\r\n", ";;;;"};
+const char* const kPieces[] = {
+    "INSERT INTO TESTDTA.F0101 VALUES (1)", "UPDATE TESTDTA.F4211 SET A=1", "DELETE FROM TESTDTA.F1",
+    "update testdta.f1", "SELECT * FROM X", "UP", "U", "AB", "\x01", " ", "    ", "xyz", "\r",
+    "\n", "\r\n", "\n\r", "NUL", "\xE9\xFF", "UPDATE TEST",
+};
+
+std::string Piece(int index) {
+  if (index == 16) return std::string(1, '\0');
+  return kPieces[index];
+}
+
+std::string GenerateLog(std::mt19937& random) {
+  std::string log;
+  const int style = static_cast<int>(random() % 4);
+  const std::size_t target = style == 0 ? random() % 200 : style == 1 ? random() % 30000 : random() % 70000;
+  while (log.size() < target) {
+    const unsigned roll = random() % 100;
+    if (roll < 3) {
+      log.append(4000 + random() % 9000, static_cast<char>('a' + random() % 3));  // long run
+    } else if (roll < 6) {
+      log.push_back(static_cast<char>(random() % 256));
+    } else if (roll < 40) {
+      log.append(random() % 45, ' ');
+    } else {
+      log += Piece(static_cast<int>(random() % std::size(kPieces)));
+    }
+    if (random() % 4 == 0) log += (random() % 2) ? "\n" : "\r\n";
+  }
+  return log;
+}
+
+RunSettings GenerateSettings(std::mt19937& random) {
+  SettingsTexts texts;
+  auto pick = [&](auto& list) { return list[random() % std::size(list)]; };
+  texts.InsertPrefix = pick(kPrefixes);
+  texts.UpdatePrefix = pick(kPrefixes);
+  texts.DeletePrefix = random() % 10 == 0 ? std::string(6000, 'a') : pick(kPrefixes);
+  texts.Position = pick(kPositions);
+  texts.Separator = pick(kSeparators);
+  return *MakeRunSettings(texts);
+}
+
+struct RunResult {
+  std::string output;
+  std::vector<std::string> progress;
+  std::vector<std::string> calls;
+};
+
+void Grow(int read, std::string& data, unsigned seed) {
+  // Deterministic growth and, rarely, truncation, so both runs see the same file.
+  if (seed % 3 != 0) return;
+  if (read % 2 == 1) data += "xxxxxxxxxxxxxxxxxxxxxxxxxxxxUPDATE TESTDTA.F9 SET A=" + std::to_string(read) + "\n";
+  if (seed % 9 == 0 && read == 3) data.resize(data.size() / 2);
+}
+
+TEST(Differential, RunMatchesTheByteModelOnGeneratedLogs) {
+  std::mt19937 random(7);
+  int withStatements = 0;
+  for (unsigned round = 0; round < 600; ++round) {
+    const std::string log = GenerateLog(random);
+    const RunSettings settings = GenerateSettings(random);
+
+    MemoryInputFile modelInput(log);
+    modelInput.BeforeRead = [round](int read, std::string& data) { Grow(read, data, round); };
+    const ModelResult model = RunByteModel(settings, modelInput);
+
+    MemoryInputFile input(log);
+    input.BeforeRead = [round](int read, std::string& data) { Grow(read, data, round); };
+    MemoryOutputFile output;
+    std::vector<std::string> progress;
+    TheInputReader.Reset();
+    ExtractionRun(settings, input, output, [&](const std::string& t) { progress.push_back(t); });
+
+    ASSERT_EQ(output.Data, model.Output) << "round " << round;
+    ASSERT_EQ(progress, model.Progress) << "round " << round;
+    ASSERT_EQ(input.Calls, modelInput.Calls) << "round " << round;
+    if (!model.Output.empty()) ++withStatements;
+  }
+  // The generator must produce matches often enough for the comparison to mean something.
+  EXPECT_GT(withStatements, 150);
+}
+
+TEST(Differential, LinesAcrossEveryBufferBoundary) {
+  const RunSettings settings = *MakeRunSettings(SettingsTexts{});
+  const std::string statement = "UPDATE TESTDTA.F4211 SET X=1";
+  for (std::size_t shift = 9900; shift < 10040; ++shift) {
+    std::string log(shift, 'x');
+    log += "\n" + std::string(28, ' ') + statement + "\r\n" + std::string(28, '-') + "    " + statement;
+    MemoryInputFile modelInput(log);
+    const ModelResult model = RunByteModel(settings, modelInput);
+    MemoryInputFile input(log);
+    MemoryOutputFile output;
+    std::vector<std::string> progress;
+    TheInputReader.Reset();
+    ExtractionRun(settings, input, output, [&](const std::string& t) { progress.push_back(t); });
+    ASSERT_EQ(output.Data, model.Output) << shift;
+    ASSERT_EQ(progress, model.Progress) << shift;
+    ASSERT_EQ(model.Output, statement + ";\r\n" + statement + ";\r\n") << shift;
+  }
+}
+
+}  // namespace
+}  // namespace corvalen
