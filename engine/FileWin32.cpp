@@ -1,0 +1,162 @@
+// The file layer on Windows. Sharing modes are enforced by the system itself:
+// the log is shared for reading and writing, the statements file with nobody.
+// So a log given as its own output (by any spelling or link) meets a sharing
+// violation while the output is being opened, before anything is truncated,
+// and so does a statements file that another process still holds.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+
+#include "File.h"
+
+namespace corvalen {
+namespace {
+
+std::string SystemMessage(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0,
+      nullptr);
+  std::string message;
+  if (length > 0 && text != nullptr) message.assign(text, length);
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() && static_cast<unsigned char>(message.back()) <= ' ') message.pop_back();
+  if (message.empty()) message = "system error " + std::to_string(error);
+  return message;
+}
+
+std::string Describe(const char* action, const std::string& path, DWORD error) {
+  return std::string(action) + " \"" + path + "\": " + SystemMessage(error);
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  HANDLE release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// ReadFile and WriteFile count in 32 bits.
+constexpr std::size_t kLargestTransfer = 1u << 30;
+
+class Win32InputFile final : public InputFile {
+ public:
+  Win32InputFile(std::string path, HANDLE handle) : path_(std::move(path)), handle_(handle) {}
+
+  std::size_t Read(void* buffer, std::size_t n) override {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min(n, kLargestTransfer));
+    if (!::ReadFile(handle_.get(), buffer, want, &got, nullptr))
+      throw FileError(Describe("Cannot read", path_, ::GetLastError()));
+    position_ += got;
+    return got;
+  }
+
+  std::int64_t Position() const override { return position_; }
+
+  std::int64_t Size() override {
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handle_.get(), &size))
+      throw FileError(Describe("Cannot read", path_, ::GetLastError()));
+    return size.QuadPart;
+  }
+
+  const std::string& Path() const override { return path_; }
+
+ private:
+  std::string path_;
+  Handle handle_;
+  std::int64_t position_ = 0;
+};
+
+class Win32OutputFile final : public OutputFile {
+ public:
+  Win32OutputFile(std::string path, HANDLE handle) : path_(std::move(path)), handle_(handle) {}
+
+  void Write(const void* data, std::size_t n) override {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+      if (handle_.get() == INVALID_HANDLE_VALUE)
+        throw FileError(Describe("Cannot write", path_, ERROR_INVALID_HANDLE));
+      DWORD put = 0;
+      const DWORD want = static_cast<DWORD>(std::min(n, kLargestTransfer));
+      if (!::WriteFile(handle_.get(), p, want, &put, nullptr))
+        throw FileError(Describe("Cannot write", path_, ::GetLastError()));
+      if (put == 0) throw FileError(Describe("Cannot write", path_, ERROR_DISK_FULL));
+      p += put;
+      n -= put;
+    }
+  }
+
+  void Close() override {
+    const HANDLE handle = handle_.release();
+    if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle))
+      throw FileError(Describe("Cannot write", path_, ::GetLastError()));
+  }
+
+  const std::string& Path() const override { return path_; }
+
+ private:
+  std::string path_;
+  Handle handle_;
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> OpenInput(const std::string& path) override {
+    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw FileError(Describe("Cannot open", path, ::GetLastError()));
+    Handle guard(handle);
+    // Folders do not open without backup semantics; this keeps it so
+    // whatever a file system's driver does.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      throw FileError(Describe("Cannot open", path, ERROR_ACCESS_DENIED));
+    return std::make_unique<Win32InputFile>(path, guard.release());
+  }
+
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile&) override {
+    // Windows refuses to overwrite a read-only file, but Wine run by root
+    // does not.
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      throw FileError(Describe("Cannot create", path, ERROR_ACCESS_DENIED));
+    // Shared with nobody: the open fails with a sharing violation, before
+    // truncating, while any handle to the file is open (the log included).
+    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw FileError(Describe("Cannot create", path, ::GetLastError()));
+    return std::make_unique<Win32OutputFile>(path, handle);
+  }
+};
+
+}  // namespace
+
+FileSystem& DefaultFileSystem() {
+  static Win32FileSystem fileSystem;
+  return fileSystem;
+}
+
+}  // namespace corvalen
