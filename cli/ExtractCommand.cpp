@@ -1,7 +1,18 @@
 #include "ExtractCommand.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -48,6 +59,33 @@ constexpr const char* kUsage =
 
 enum class ProgressMode { Auto, Lines, None };
 
+#ifdef _WIN32
+#ifndef STDOUT_FILENO
+#define STDOUT_FILENO 1
+#define STDERR_FILENO 2
+#endif
+
+// The standard handles are written directly: the C runtime's text mode would
+// turn each LF into CR LF, and what is said must be the same bytes everywhere.
+HANDLE StandardHandle(int fd) {
+  return ::GetStdHandle(fd == STDOUT_FILENO ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+void WriteAll(int fd, std::string_view text) {
+  const HANDLE handle = StandardHandle(fd);
+  while (!text.empty()) {
+    DWORD put = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
+    if (!::WriteFile(handle, text.data(), want, &put, nullptr) || put == 0) return;
+    text.remove_prefix(put);
+  }
+}
+
+bool IsTerminal(int fd) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(StandardHandle(fd), &mode) != 0;
+}
+#else
 void WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t put = ::write(fd, text.data(), text.size());
@@ -56,6 +94,9 @@ void WriteAll(int fd, std::string_view text) {
     text.remove_prefix(static_cast<std::size_t>(put));
   }
 }
+
+bool IsTerminal(int fd) { return ::isatty(fd) != 0; }
+#endif
 
 // Progress on standard error. Lines are gathered and sent whenever the text
 // changes, so a reader sees each new percentage at once without paying a
@@ -181,7 +222,7 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
   if (pathCount < 2) return UsageError(pathCount == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT");
 
   if (progress == "auto") {
-    args.progress = ::isatty(STDERR_FILENO) ? ProgressMode::Auto : ProgressMode::None;
+    args.progress = IsTerminal(STDERR_FILENO) ? ProgressMode::Auto : ProgressMode::None;
   } else if (progress == "lines") {
     args.progress = ProgressMode::Lines;
   } else if (progress == "none") {

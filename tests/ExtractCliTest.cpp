@@ -23,9 +23,9 @@ const std::string kLead(28, ' ');
 class ExtractCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvalen-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    const std::string dir = testing::MakeTempDirectory("corvalen-cli-");
+    ASSERT_FALSE(dir.empty());
+    dir_ = dir;
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -139,8 +139,10 @@ TEST_F(ExtractCli, UsageErrorsHelpAndVersion) {
 
 TEST_F(ExtractCli, PathsThatLookLikeOptionsAfterDoubleDash) {
   Write(Path("-log"), kLead + "UPDATE TESTDTA.F1 SET A=1\n");
+  const fs::path previous = fs::current_path();
   fs::current_path(dir_);
   const ProcessResult r = Extract({"--", "-log", "-out"});
+  fs::current_path(previous);  // Windows removes no folder that is in use
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadAll(Path("-out")), "UPDATE TESTDTA.F1 SET A=1;\r\n");
 }

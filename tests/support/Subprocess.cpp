@@ -1,16 +1,27 @@
 #include "Subprocess.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+#endif
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
-
-extern char** environ;
 
 namespace corvalen::testing {
 namespace {
@@ -22,7 +33,92 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
+#ifdef _WIN32
+// Quoted so that the C runtime's parsing of the command line gives the
+// argument back unchanged: backslashes are literal unless a quote follows.
+void AppendQuoted(std::string& line, const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+    line += arg;
+    return;
+  }
+  line += '"';
+  std::size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, '\\');
+  line += '"';
+}
+
+HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+#endif
+
 }  // namespace
+
+#ifdef _WIN32
+
+ProcessResult RunProcess(const std::vector<std::string>& argv) {
+  ProcessResult result;
+  const std::string dir = MakeTempDirectory("corvalen-run-");
+  if (dir.empty() || argv.empty()) return result;
+  const std::string outPath = dir + "\\out";
+  const std::string errPath = dir + "\\err";
+  const HANDLE in = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+  const HANDLE out = InheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE err = InheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+  std::string line;
+  for (const std::string& arg : argv) {
+    if (!line.empty()) line += ' ';
+    AppendQuoted(line, arg);
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+      ::CreateProcessA(argv[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (::GetExitCodeProcess(process.hProcess, &code)) result.status = static_cast<int>(code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  for (const HANDLE h : {in, out, err})
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  result.out = Slurp(outPath);
+  result.err = Slurp(errPath);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return result;
+}
+
+std::string MakeTempDirectory(const std::string& prefix) {
+  static unsigned counter = 0;
+  const std::string base = std::filesystem::temp_directory_path().string() + "\\" + prefix +
+                           std::to_string(::GetCurrentProcessId()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string dir = base + std::to_string(::GetTickCount64()) + "-" + std::to_string(++counter);
+    if (::CreateDirectoryA(dir.c_str(), nullptr)) return dir;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return {};
+}
+
+#else
 
 ProcessResult RunProcess(const std::vector<std::string>& argv) {
   char outPath[] = "/tmp/corvalen-out-XXXXXX";
@@ -54,5 +150,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
   ::unlink(errPath);
   return result;
 }
+
+std::string MakeTempDirectory(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+#endif
 
 }  // namespace corvalen::testing

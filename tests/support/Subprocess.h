@@ -12,6 +12,11 @@ struct ProcessResult {
   std::string err;
 };
 
+// Standard input is empty; the arguments reach the program byte for byte.
 ProcessResult RunProcess(const std::vector<std::string>& argv);
+
+// A new, empty folder in the system's temporary folder, its name beginning
+// with `prefix`; empty when none could be made.
+std::string MakeTempDirectory(const std::string& prefix);
 
 }  // namespace corvalen::testing
