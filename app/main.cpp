@@ -1,0 +1,16 @@
+// Start-up: the application object, the main window, the About window
+// hidden, then the event loop until the main window is closed.
+#include <QApplication>
+
+#include "Application.h"
+#include "Main.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  corvalen::SetApplicationIcon();
+  corvalen::CreateForms();
+  corvalen::frmMain->show();
+  const int status = QApplication::exec();
+  corvalen::DestroyForms();
+  return status;
+}

@@ -1,0 +1,206 @@
+#include "Main.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "About.h"
+#include "Application.h"
+#include "ExtractionRun.h"
+#include "InputReader.h"
+#include "RunSettings.h"
+
+namespace corvalen {
+
+bool FirstActivation = true;
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+// The glyph holds the normal image and the disabled one side by side; its
+// bottom-left colour is the background of both and shows the button face.
+QIcon GoIcon(const QPalette& palette) {
+  QImage glyph = QImage(QStringLiteral(":/corvalen/GoGlyph.bmp")).convertToFormat(QImage::Format_ARGB32);
+  if (glyph.isNull()) return {};
+  const QRgb background = glyph.pixel(0, glyph.height() - 1);
+  const int side = glyph.height();
+  QImage normal = glyph.copy(0, 0, side, side);
+  QImage disabled = glyph.copy(side, 0, side, side);
+  const QRgb light = palette.color(QPalette::Disabled, QPalette::Light).rgba();
+  const QRgb shadow = palette.color(QPalette::Disabled, QPalette::Dark).rgba();
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      if (normal.pixel(x, y) == background) normal.setPixel(x, y, qRgba(0, 0, 0, 0));
+      const QRgb p = disabled.pixel(x, y);
+      if (p == background)
+        disabled.setPixel(x, y, qRgba(0, 0, 0, 0));
+      else if (p == qRgb(255, 255, 255))
+        disabled.setPixel(x, y, light);
+      else if (p == qRgb(128, 128, 128))
+        disabled.setPixel(x, y, shadow);
+    }
+  }
+  QIcon icon;
+  const QPixmap normalPixmap = QPixmap::fromImage(normal);
+  for (QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Selected}) icon.addPixmap(normalPixmap, mode);
+  icon.addPixmap(QPixmap::fromImage(disabled), QIcon::Disabled);
+  return icon;
+}
+
+std::string Field(const QLineEdit* edit) { return edit->text().toLocal8Bit().toStdString(); }
+
+std::string DescribeFailure(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return "Out of memory";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown failure";
+  }
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(FileSystem& files, QWidget* parent) : QWidget(parent), files_(files) {
+  setupUi(this);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(361, 270);
+  move(266, 115);
+  setFont(WindowFont());
+  for (QLabel* label : {lbInputFile, lbOutput, lbInsert, lbUpdate, lbDelete, lbPosition, lbSeparator})
+    label->adjustSize();
+  btGo->setIcon(GoIcon(palette()));
+
+  connect(btGo, &QPushButton::clicked, this, &TfrmMain::btGoClick);
+  btGo->installEventFilter(this);
+  btGo->setFocus();
+}
+
+bool TfrmMain::event(QEvent* e) {
+  // Queued so that the activation is complete before a modal loop starts.
+  if (e->type() == QEvent::WindowActivate)
+    QMetaObject::invokeMethod(this, &TfrmMain::FormActivate, Qt::QueuedConnection);
+  return QWidget::event(e);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
+  // Outside a dialog a push button ignores Enter; Go takes it while focused.
+  if (watched == btGo && e->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      if (!key->isAutoRepeat()) btGo->click();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TfrmMain::FormActivate() {
+  if (FirstActivation && frmAbout != nullptr) {
+    // Cleared before the modal loop: platforms that report the activation
+    // twice would otherwise show the About window a second time.
+    FirstActivation = false;
+    if (const QScreen* shown = screen()) {
+      frmAbout->winId();  // where the platform knows the frame before showing, it counts too
+      QRect frame = frmAbout->frameGeometry();
+      frame.moveCenter(shown->geometry().center());
+      frmAbout->move(frame.topLeft());
+    }
+    frmAbout->exec();
+    activateWindow();
+  }
+  FirstActivation = false;
+}
+
+void TfrmMain::btGoClick() {
+  SettingsTexts texts;
+  texts.InputFileName = Field(edInputFile);
+  texts.OutputFileName = Field(edOutputFile);
+  texts.InsertPrefix = Field(edInsert);
+  texts.UpdatePrefix = Field(edUpdate);
+  texts.DeletePrefix = Field(edDELETE);
+  texts.Position = Field(edPosition);
+  texts.Separator = Field(edSeparator);
+
+  const std::optional<RunSettings> settings = MakeRunSettings(texts);
+  if (!settings) {
+    ShowError("Position is not a valid number");
+    return;
+  }
+
+  std::unique_ptr<InputFile> input;
+  try {
+    input = files_.OpenInput(settings->InputFileName);
+  } catch (...) {
+    ShowError("Cannot open input file");
+    return;
+  }
+  TheInputReader.Reset();
+
+  std::unique_ptr<OutputFile> output;
+  try {
+    output = files_.CreateOutput(settings->OutputFileName, *input);
+  } catch (...) {
+    ShowError("Cannot open output file");
+    return;  // the input closes here, once the message is gone
+  }
+
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  btGo->setEnabled(false);
+  btGo->repaint();
+
+  std::optional<std::string> failure;
+  try {
+    ExtractionRun(*settings, *input, *output, [this](const std::string& text) { ShowProgress(text); });
+  } catch (...) {
+    failure = DescribeFailure(std::current_exception());
+  }
+
+  input.reset();
+  try {
+    output->Close();
+  } catch (...) {
+    if (!failure) failure = DescribeFailure(std::current_exception());
+  }
+  output.reset();
+  QApplication::restoreOverrideCursor();
+  lbPercent->setText(QString());
+  btGo->setEnabled(true);
+
+  if (failure) ShowFailure(*failure);
+}
+
+void TfrmMain::ShowProgress(const std::string& text) {
+  // A run refills its buffer many times at one percentage; repainting only
+  // on a change looks the same and keeps long runs fast.
+  const QLatin1String shown(text.data(), static_cast<qsizetype>(text.size()));
+  if (lbPercent->text() == shown) return;
+  lbPercent->setText(shown);
+  lbPercent->repaint();
+}
+
+void TfrmMain::ShowError(const char* message) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), QString::fromLatin1(message), QMessageBox::Ok,
+                  this);
+  box.exec();
+}
+
+void TfrmMain::ShowFailure(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), QString::fromLocal8Bit(FailureText(text)),
+                  QMessageBox::Ok, this);
+  box.exec();
+}
+
+}  // namespace corvalen

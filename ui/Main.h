@@ -1,0 +1,46 @@
+// The working window: seven settings fields, the Go command and its progress.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "File.h"
+#include "ui_Main.h"
+
+namespace corvalen {
+
+// True from the start of the program to the end of the main window's first
+// activation; it keeps the About window to one showing per start.
+extern bool FirstActivation;
+
+class TfrmMain : public QWidget, public Ui_TfrmMain {
+  Q_OBJECT
+
+ public:
+  explicit TfrmMain(FileSystem& files = DefaultFileSystem(), QWidget* parent = nullptr);
+
+  // The Go command: checks the settings, opens the files, runs, puts
+  // everything back. Nothing thrown inside leaves it.
+  void btGoClick();
+
+  // Shows the progress text at once, without waiting for the event loop.
+  void ShowProgress(const std::string& text);
+
+  // Shows the About window the first time only.
+  void FormActivate();
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void ShowError(const char* message);
+  void ShowFailure(const std::string& text);
+
+  FileSystem& files_;
+};
+
+// The main window of the program, once it exists.
+extern TfrmMain* frmMain;
+
+}  // namespace corvalen
