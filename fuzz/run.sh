@@ -31,8 +31,10 @@ cmake --build "$build" --target "${targets[@]/%/_fuzzer}"
 mkdir -p "$build/artifacts"
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t"
+  seeds=("$root/fuzz/corpus/$t")
+  [ -d "$root/fuzz/regressions/$t" ] && seeds+=("$root/fuzz/regressions/$t")
   echo "== ${t}_fuzzer for ${seconds}s"
   "$build/bin/${t}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$t-" -max_len=65536 -rss_limit_mb=4096 \
-    "$build/corpus/$t" "$root/fuzz/corpus/$t" "$root/fuzz/regressions/$t"
+    "$build/corpus/$t" "${seeds[@]}"
 done

@@ -1,0 +1,188 @@
+// The extractor against the file system's odder corners: one file under
+// many names, paths with unusual bytes and lengths, and many runs at once.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ByteModel.h"
+#include "MemoryFiles.h"
+#include "Subprocess.h"
+
+namespace corvalen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProcessResult;
+using testing::RunProcess;
+
+const std::string kLead(28, ' ');
+
+class ExtractorFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "corvalen-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::current_path("/", ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static void Write(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+  }
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static ProcessResult Extract(std::vector<std::string> args) {
+    args.insert(args.begin(), CORVALEN_EXTRACT);
+    return RunProcess(args);
+  }
+
+  fs::path dir_;
+};
+
+std::string SomeLog(int lines) {
+  std::string log;
+  for (int i = 0; i < lines; ++i) {
+    log += kLead + "UPDATE TESTDTA.F4211 SET A=" + std::to_string(i) + "\r\n";
+    log += kLead + "SELECT " + std::string(static_cast<std::size_t>(i % 300), 's') + "\r\n";
+  }
+  return log;
+}
+
+std::string Expected(const std::string& log) {
+  testing::MemoryInputFile input(log);
+  return testing::RunByteModel(*MakeRunSettings(SettingsTexts{}), input).Output;
+}
+
+TEST_F(ExtractorFiles, TheLogUnderAnotherNameIsNeverItsOwnOutput) {
+  const std::string log = SomeLog(50);
+  Write(Path("log"), log);
+  fs::create_directory(Path("sub"));
+  fs::create_hard_link(Path("log"), Path("sub/hard"));
+  fs::create_symlink(Path("log"), Path("soft"));
+  fs::create_symlink(Path("soft"), Path("softer"));   // a link to a link
+  fs::create_symlink("../log", Path("sub/relative"));  // a relative link
+  fs::create_directory_symlink(dir_, Path("sub/up"));  // through a linked folder
+  fs::current_path(dir_);
+  struct Case {
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {Path("log"), Path("sub/hard")},
+      {Path("sub/hard"), Path("log")},
+      {Path("log"), Path("soft")},
+      {Path("softer"), Path("log")},
+      {Path("log"), Path("softer")},
+      {Path("log"), Path("sub/relative")},
+      {Path("log"), Path("sub/up/log")},
+      {Path("log"), Path("sub/up/sub/hard")},
+      {Path("log"), Path("sub/../log")},
+      {Path("log"), "log"},  // relative to the working folder
+      {"./sub/../log", Path("soft")},
+      {Path("log"), dir_.string() + "///log"},
+      {Path("log"), " " + Path("soft") + "\t"},  // the same once trimmed
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = Extract({c.input, c.output});
+    EXPECT_EQ(r.status, 1) << c.input << " -> " << c.output;
+    EXPECT_EQ(r.err.rfind("Cannot open output file\n", 0), 0u) << c.output << ": " << r.err;
+    ASSERT_EQ(ReadAll(Path("log")), log) << c.input << " -> " << c.output;
+  }
+  EXPECT_TRUE(fs::is_symlink(Path("soft")));
+  EXPECT_EQ(fs::hard_link_count(Path("log")), 2u);
+}
+
+TEST_F(ExtractorFiles, PathsWithBlanksNonAsciiBytesAndGreatLength) {
+  const std::string log = SomeLog(20);
+  const std::string expected = Expected(log);
+  // A long path well within the system's limit: nested folders of long names.
+  std::string deep = dir_.string();
+  while (deep.size() < PATH_MAX - 600) deep += "/" + std::string(200, 'd');
+  fs::create_directories(deep);
+  const std::string names[] = {
+      "my log file.txt", "journal d\xC3\xA9" "bogue.log", "latin1 \xE9\xE8.log", "\xFF\xFE.log",
+      "semi;colon'quote\".log", "-dash.log", deep + "/" + std::string(250, 'n'),
+  };
+  for (const std::string& name : names) {
+    const std::string in = name.front() == '/' ? name : Path(name);
+    const std::string out = in + ".sql";
+    Write(in, log);
+    const ProcessResult r = Extract({"--", in, out});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(ReadAll(out), expected) << name;
+  }
+
+  // Past the limits: a name longer than a folder entry may be, and a path
+  // longer than the system takes. The window's messages, nothing created.
+  const std::string tooLongName = Path(std::string(NAME_MAX + 1, 'x'));
+  const std::string tooLongPath = deep + "/" + std::string(200, 'e') + "/" + std::string(200, 'e') + "/out";
+  const std::string in = deep + "/" + std::string(250, 'n');
+  for (const std::string& bad : {tooLongName, tooLongPath}) {
+    const ProcessResult asOutput = Extract({in, bad});
+    EXPECT_EQ(asOutput.status, 1);
+    EXPECT_EQ(asOutput.err.rfind("Cannot open output file\n", 0), 0u) << asOutput.err;
+    const ProcessResult asInput = Extract({bad, Path("out")});
+    EXPECT_EQ(asInput.status, 1);
+    EXPECT_EQ(asInput.err.rfind("Cannot open input file\n", 0), 0u) << asInput.err;
+    EXPECT_FALSE(fs::exists(Path("out")));
+  }
+}
+
+TEST_F(ExtractorFiles, ManyRunsAtOnceOnTheSameLog) {
+  const std::string log = SomeLog(20000);  // a few megabytes
+  Write(Path("log"), log);
+  const std::string expected = Expected(log);
+  constexpr int kRuns = 12;
+  std::vector<ProcessResult> results(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i)
+    runs.emplace_back([&, i] { results[i] = Extract({Path("log"), Path("out" + std::to_string(i))}); });
+  for (std::thread& t : runs) t.join();
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, 0) << results[i].err;
+    EXPECT_EQ(ReadAll(Path("out" + std::to_string(i))), expected) << i;
+  }
+  EXPECT_EQ(ReadAll(Path("log")), log);
+}
+
+TEST_F(ExtractorFiles, ManyRunsAtOnceOntoTheSameOutput) {
+  // The output is held unshared: a run either writes all of it or is told
+  // it cannot have it, and the file ends whole.
+  const std::string log = SomeLog(20000);
+  Write(Path("log"), log);
+  const std::string expected = Expected(log);
+  constexpr int kRuns = 8;
+  std::vector<ProcessResult> results(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i) runs.emplace_back([&, i] { results[i] = Extract({Path("log"), Path("out")}); });
+  for (std::thread& t : runs) t.join();
+  int done = 0;
+  for (const ProcessResult& r : results) {
+    if (r.status == 0) {
+      ++done;
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind("Cannot open output file\n", 0), 0u) << r.err;
+    }
+  }
+  EXPECT_GE(done, 1);
+  RecordProperty("runs_refused", kRuns - done);
+  EXPECT_EQ(ReadAll(Path("out")), expected);
+}
+
+}  // namespace
+}  // namespace corvalen

@@ -1,0 +1,199 @@
+// Faults of the file system: reads and writes that fail during a run, disks
+// that fill up, and outputs that cannot be created. Reported, never passed
+// off as a good run, and what was found before a fault is kept.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ByteModel.h"
+#include "ExtractionRun.h"
+#include "MemoryFiles.h"
+#include "Subprocess.h"
+
+namespace corvalen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MemoryInputFile;
+using testing::MemoryOutputFile;
+using testing::ProcessResult;
+using testing::RunProcess;
+
+const std::string kLead(28, ' ');
+
+RunSettings Defaults() { return *MakeRunSettings(SettingsTexts{}); }
+
+// Statement lines of varied length, `size` bytes in all.
+std::string StatementLog(std::size_t size) {
+  std::string log;
+  for (int i = 0; log.size() < size; ++i)
+    log += kLead + "UPDATE TESTDTA.F4211 SET A=" + std::to_string(i) + std::string(i % 37, 'x') + "\n";
+  log.resize(size);
+  return log;
+}
+
+std::string ModelOutput(const std::string& log) {
+  MemoryInputFile input(log);
+  return testing::RunByteModel(Defaults(), input).Output;
+}
+
+TEST(FileFaults, ReadFailingAtTheFirstAMiddleAndTheLastRefill) {
+  const std::string log = StatementLog(35000);  // four reads with data, a fifth finds the end
+  for (const int failing : {0, 1, 2, 3, 4}) {
+    MemoryInputFile input(log);
+    input.FailingRead = failing;
+    MemoryOutputFile output;
+    TheInputReader.Reset();
+    EXPECT_THROW(ExtractionRun(Defaults(), input, output, {}), FileError) << failing;
+    // Whole lines read before the failure are kept, nothing after it.
+    const std::string read = log.substr(0, static_cast<std::size_t>(failing) * kInputBufferSize);
+    const std::string kept = ModelOutput(read.substr(0, read.find_last_of('\n') + 1));
+    EXPECT_EQ(output.Data, kept) << failing;
+    if (failing > 0) {
+      EXPECT_FALSE(output.Data.empty()) << failing;
+    }
+  }
+}
+
+// Fails its write number `failing` after storing `stored` of its bytes, and
+// notes any write that comes after that.
+class FaultyOutput final : public OutputFile {
+ public:
+  FaultyOutput(int failing, double stored) : failing_(failing), stored_(stored) {}
+  void Write(const void* data, std::size_t n) override {
+    if (failed) ++writesAfterFailure;
+    if (writes_++ == failing_) {
+      failed = true;
+      Data.append(static_cast<const char*>(data), static_cast<std::size_t>(static_cast<double>(n) * stored_));
+      throw FileError("Cannot write \"faulty.sql\": No space left on device");
+    }
+    Data.append(static_cast<const char*>(data), n);
+  }
+  void Close() override {}
+  const std::string& Path() const override { return path_; }
+
+  std::string Data;
+  bool failed = false;
+  int writesAfterFailure = 0;
+
+ private:
+  int failing_;
+  double stored_;
+  int writes_ = 0;
+  std::string path_ = "faulty.sql";
+};
+
+TEST(FileFaults, WriteFailingOrShortAtTheFirstAndALaterRecord) {
+  const std::string log = StatementLog(600000);
+  const std::string all = ModelOutput(log);
+  ASSERT_GT(all.size(), 3u * 65536);  // several writes
+  for (const int failing : {0, 1, 2}) {
+    for (const double stored : {0.0, 0.5}) {
+      FaultyOutput output(failing, stored);
+      MemoryInputFile input(log);
+      TheInputReader.Reset();
+      EXPECT_THROW(ExtractionRun(Defaults(), input, output, {}), FileError) << failing << " " << stored;
+      EXPECT_TRUE(output.failed);
+      EXPECT_EQ(output.writesAfterFailure, 0) << failing;
+      // What reached the file is the start of the right output, nothing doubled.
+      EXPECT_EQ(output.Data, all.substr(0, output.Data.size())) << failing << " " << stored;
+      if (failing > 0) {
+        EXPECT_GT(output.Data.size(), 0u);
+      }
+    }
+  }
+}
+
+class FileFaultsOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "corvalen-faults-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    for (const fs::path& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static void Write(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+  }
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static ProcessResult Extract(std::vector<std::string> args) {
+    args.insert(args.begin(), CORVALEN_EXTRACT);
+    return RunProcess(args);
+  }
+
+  // A tmpfs of `size` at `name`; false when this machine does not allow it.
+  bool MountTmpfs(const std::string& name, const std::string& options, unsigned long flags = 0) {
+    fs::create_directory(Path(name));
+    if (::mount("tmpfs", Path(name).c_str(), "tmpfs", flags, options.c_str()) != 0) return false;
+    mounts_.push_back(Path(name));
+    return true;
+  }
+
+  fs::path dir_;
+  std::vector<fs::path> mounts_;
+};
+
+TEST_F(FileFaultsOnDisk, ADiskThatFillsUpDuringTheRun) {
+  if (!MountTmpfs("small", "size=64k"))
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  const std::string log = StatementLog(400000);
+  Write(Path("log"), log);
+  const std::string all = ModelOutput(log);
+  ASSERT_GT(all.size(), 2u * 65536);
+  const ProcessResult r = Extract({"--progress", "none", Path("log"), Path("small/out.sql")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  const std::string written = ReadAll(Path("small/out.sql"));
+  EXPECT_EQ(written, all.substr(0, written.size()));
+
+  // The same disk with room enough: the whole output and success.
+  fs::remove(Path("small/out.sql"));
+  const std::string shortLog = StatementLog(20000);
+  Write(Path("short"), shortLog);
+  const ProcessResult ok = Extract({Path("short"), Path("small/out.sql")});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ReadAll(Path("small/out.sql")), ModelOutput(shortLog));
+}
+
+TEST_F(FileFaultsOnDisk, OutputsThatCannotBeCreated) {
+  const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  Write(Path("log"), log);
+  Write(Path("readonly"), "keep");
+  fs::permissions(Path("readonly"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directory(Path("folder"));
+  std::vector<std::string> outputs = {Path("readonly"), Path("folder"), Path("folder") + "/",
+                                      Path("missing/out"), Path("readonly") + "/out"};
+  if (MountTmpfs("ro", "size=64k", MS_RDONLY)) outputs.push_back(Path("ro/out"));
+  for (const std::string& output : outputs) {
+    const ProcessResult r = Extract({Path("log"), output});
+    EXPECT_EQ(r.status, 1) << output;
+    EXPECT_EQ(r.err.rfind("Cannot open output file\n", 0), 0u) << output << ": " << r.err;
+  }
+  EXPECT_EQ(ReadAll(Path("readonly")), "keep");
+  EXPECT_TRUE(fs::is_empty(Path("folder")));
+  EXPECT_FALSE(fs::exists(Path("missing")));
+  EXPECT_EQ(ReadAll(Path("log")), log);
+}
+
+}  // namespace
+}  // namespace corvalen

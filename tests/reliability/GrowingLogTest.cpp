@@ -1,0 +1,280 @@
+// A log that another writer extends or cuts while a run reads it, on a real
+// file: the run reads until a read gives nothing, its percentages follow the
+// size, no statement is lost or doubled, and a cut log ends the run cleanly.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "ExtractionRun.h"
+#include "MemoryFiles.h"
+#include "Subprocess.h"
+
+namespace corvalen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MemoryOutputFile;
+using testing::ProcessResult;
+using testing::RunProcess;
+
+const std::string kLead(28, ' ');
+
+std::string Statement(int batch, int i) {
+  return "INSERT INTO TESTDTA.F0911 VALUES (" + std::to_string(batch) + ", " + std::to_string(i) + ")";
+}
+
+std::string Batch(int batch, int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += kLead + Statement(batch, i) + "\r\n" + kLead + "SELECT 1\r\n";
+  return text;
+}
+
+// Another writer with its own descriptor, working on request in its own
+// thread, so that what it does falls between two reads of the run.
+class Writer {
+ public:
+  explicit Writer(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_APPEND)) {
+    thread_ = std::thread([this] { Work(); });
+  }
+  ~Writer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    ::close(fd_);
+  }
+
+  // Runs `job` on the writer's thread and waits for it.
+  void Do(std::function<void(int fd)> job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_ = std::move(job);
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return !job_; });
+  }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || job_; });
+      if (stop_) return;
+      job_(fd_);
+      job_ = nullptr;
+      wake_.notify_all();
+    }
+  }
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::function<void(int)> job_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// The real input, with a hook before each read and every size it reported.
+class WatchedInput final : public InputFile {
+ public:
+  explicit WatchedInput(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+  std::size_t Read(void* buffer, std::size_t n) override {
+    if (BeforeRead) BeforeRead(reads_);
+    const std::size_t got = file_->Read(buffer, n);
+    if (AfterRead) AfterRead(reads_);
+    ++reads_;
+    return got;
+  }
+  std::int64_t Position() const override { return file_->Position(); }
+  std::int64_t Size() override {
+    const std::int64_t size = file_->Size();
+    Seen.emplace_back(file_->Position(), size);
+    return size;
+  }
+  const std::string& Path() const override { return file_->Path(); }
+
+  std::function<void(int read)> BeforeRead;
+  std::function<void(int read)> AfterRead;
+  std::vector<std::pair<std::int64_t, std::int64_t>> Seen;
+  int Reads() const { return reads_; }
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  int reads_ = 0;
+};
+
+class GrowingLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "corvalen-growing-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    log_ = (dir_ / "log").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static void WriteAll(int fd, const std::string& text) {
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  struct Result {
+    std::string output;
+    std::vector<std::string> progress;
+  };
+
+  Result Run(WatchedInput& input) {
+    MemoryOutputFile output;
+    Result result;
+    TheInputReader.Reset();
+    ExtractionRun(*MakeRunSettings(SettingsTexts{}), input, output,
+                  [&](const std::string& t) { result.progress.push_back(t); });
+    result.output = output.Data;
+    return result;
+  }
+
+  fs::path dir_;
+  std::string log_;
+};
+
+TEST_F(GrowingLog, EveryStatementAppendedWhileTheRunLastsIsFoundOnce) {
+  std::ofstream(log_, std::ios::binary) << Batch(0, 300);  // about 2.6 buffers
+  Writer writer(log_);
+  WatchedInput input(DefaultFileSystem().OpenInput(log_));
+  // Appends after the first reads, one of them cutting a line in two across
+  // two appends, and one while the run is reading what it has reached.
+  input.BeforeRead = [&](int read) {
+    if (read == 1) writer.Do([](int fd) { WriteAll(fd, Batch(1, 500)); });
+    if (read == 2) writer.Do([](int fd) { WriteAll(fd, kLead + "UPDATE TESTDTA.F4211 SET "); });
+    if (read == 3) writer.Do([](int fd) { WriteAll(fd, "A=1\n" + Batch(2, 3)); });
+    if (read == 9) writer.Do([](int fd) { WriteAll(fd, Batch(3, 1000)); });
+  };
+  const Result result = Run(input);
+
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += Statement(0, i) + ";\r\n";
+  for (int i = 0; i < 500; ++i) expected += Statement(1, i) + ";\r\n";
+  expected += "UPDATE TESTDTA.F4211 SET A=1;\r\n";
+  for (int i = 0; i < 3; ++i) expected += Statement(2, i) + ";\r\n";
+  for (int i = 0; i < 1000; ++i) expected += Statement(3, i) + ";\r\n";
+  EXPECT_EQ(result.output, expected);
+
+  // Each text is the share of the size asked for right then, and the last
+  // read, which found nothing, came after the last append.
+  ASSERT_EQ(result.progress.size(), input.Seen.size());
+  for (std::size_t i = 0; i < input.Seen.size(); ++i)
+    EXPECT_EQ(result.progress[i], ProgressText(input.Seen[i].first, input.Seen[i].second)) << i;
+  EXPECT_EQ(result.progress.front(), "0%");
+  EXPECT_EQ(result.progress.back(), "100%");
+  EXPECT_EQ(input.Seen.back().first, static_cast<std::int64_t>(fs::file_size(log_)));
+  // The percentage fell back when the log grew past what had been read.
+  bool fellBack = false;
+  for (std::size_t i = 1; i < result.progress.size(); ++i)
+    fellBack = fellBack || std::stoi(result.progress[i]) < std::stoi(result.progress[i - 1]);
+  EXPECT_TRUE(fellBack);
+}
+
+TEST_F(GrowingLog, ALogCutWhileTheRunLastsEndsIt) {
+  const std::string start = Batch(0, 1000);  // about 8.6 buffers
+  struct Case {
+    const char* name;
+    std::function<void(int fd)> cut;
+  } cases[] = {
+      {"emptied", [](int fd) { ASSERT_EQ(::ftruncate(fd, 0), 0); }},
+      {"halved", [&](int fd) { ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(start.size() / 2)), 0); }},
+      {"emptied and written anew past the position",
+       [](int fd) {
+         ASSERT_EQ(::ftruncate(fd, 0), 0);
+         WriteAll(fd, Batch(7, 1000));
+       }},
+  };
+  // Cut right before a read (after its size was asked) or right after one.
+  for (const bool afterRead : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (afterRead ? ", after a read" : ", before a read"));
+      std::ofstream(log_, std::ios::binary | std::ios::trunc) << start;
+      Writer writer(log_);
+      WatchedInput input(DefaultFileSystem().OpenInput(log_));
+      (afterRead ? input.AfterRead : input.BeforeRead) = [&](int read) {
+        if (read == 3) writer.Do(c.cut);
+      };
+      const Result result = Run(input);
+      EXPECT_LT(input.Reads(), 40);
+      // What was read before the cut is all there, in order.
+      const std::string before = start.substr(0, afterRead ? 40000 : 30000);
+      std::string expected;
+      for (int i = 0; Batch(0, i + 1).size() <= before.size(); ++i) expected += Statement(0, i) + ";\r\n";
+      EXPECT_EQ(result.output.substr(0, expected.size()), expected);
+      // Each text is the share of the size known then; a position past the
+      // end shows as all of it read, never above.
+      ASSERT_EQ(result.progress.size(), input.Seen.size());
+      for (std::size_t i = 0; i < input.Seen.size(); ++i) {
+        EXPECT_EQ(result.progress[i], ProgressText(input.Seen[i].first, input.Seen[i].second)) << i;
+        const int percent = std::stoi(result.progress[i]);
+        EXPECT_TRUE(percent >= 0 && percent <= 100) << result.progress[i];
+      }
+      // Seen after the cut, it is the end of what there is to read.
+      if (afterRead) {
+        EXPECT_EQ(result.progress.back(), "100%");
+      }
+    }
+  }
+}
+
+// No hand-holding: a writer process appends while the extractor runs.
+TEST_F(GrowingLog, AWriterProcessAppendingDuringARunOfTheExtractor) {
+  const std::string start = Batch(0, 100000);  // some megabytes to read
+  std::ofstream(log_, std::ios::binary) << start;
+  const int appended = 100;
+  const std::string appender = "i=0; while [ $i -lt " + std::to_string(appended) + " ]; do printf '%s\\r\\n' \"" +
+                               kLead + "DELETE FROM TESTDTA.F42 WHERE K=$i\" >> '" + log_ +
+                               "'; i=$((i+1)); sleep 0.002; done";
+  std::thread writer([&] { RunProcess({"/bin/sh", "-c", appender}); });
+  while (fs::file_size(log_) == start.size()) std::this_thread::yield();
+  const ProcessResult r = RunProcess({CORVALEN_EXTRACT, "--progress", "lines", log_, (dir_ / "out").string()});
+  writer.join();
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::ifstream in(dir_ / "out", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string output = s.str();
+  // The original statements, then those the run saw appended: in order, none
+  // twice, only the very last possibly cut where the writer was caught.
+  std::string expected;
+  for (int i = 0; i < 100000; ++i) expected += Statement(0, i) + ";\r\n";
+  ASSERT_EQ(output.substr(0, expected.size()), expected);
+  std::istringstream rest(output.substr(expected.size()));
+  std::vector<std::string> records;
+  for (std::string line; std::getline(rest, line, '\n');) records.push_back(line);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const std::string whole = "DELETE FROM TESTDTA.F42 WHERE K=" + std::to_string(k) + ";\r";
+    if (k + 1 < records.size()) {
+      EXPECT_EQ(records[k], whole);
+    } else {
+      EXPECT_EQ(whole.substr(0, records[k].size() - 2), records[k].substr(0, records[k].size() - 2))
+          << records[k];
+    }
+  }
+  EXPECT_EQ(r.err.substr(r.err.size() - 5), "100%\n");
+  RecordProperty("appended_records_seen", static_cast<int>(records.size()));
+
+  // Once the writer is done, a new run finds every one of them.
+  const ProcessResult again = RunProcess({CORVALEN_EXTRACT, log_, (dir_ / "out").string()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  for (int k = 0; k < appended; ++k) expected += "DELETE FROM TESTDTA.F42 WHERE K=" + std::to_string(k) + ";\r\n";
+  std::ifstream all(dir_ / "out", std::ios::binary);
+  std::stringstream t;
+  t << all.rdbuf();
+  EXPECT_EQ(t.str(), expected);
+}
+
+}  // namespace
+}  // namespace corvalen
