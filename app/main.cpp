@@ -10,6 +10,10 @@ int main(int argc, char** argv) {
   corvalen::SetApplicationIcon();
   corvalen::CreateForms();
   corvalen::frmMain->show();
+  // Asked for, not left to the window manager: without one (a bare X
+  // server) the main window would never be activated, nor the About window
+  // shown.
+  corvalen::frmMain->activateWindow();
   const int status = QApplication::exec();
   corvalen::DestroyForms();
   return status;

@@ -113,7 +113,6 @@ void TfrmMain::FormActivate() {
     // twice would otherwise show the About window a second time.
     FirstActivation = false;
     if (const QScreen* shown = screen()) {
-      frmAbout->winId();  // where the platform knows the frame before showing, it counts too
       QRect frame = frmAbout->frameGeometry();
       frame.moveCenter(shown->geometry().center());
       frmAbout->move(frame.topLeft());

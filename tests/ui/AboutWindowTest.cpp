@@ -140,7 +140,10 @@ void AboutWindowTest::startUpShowsAboutOnceThenGoHasFocus() {
     seen.modal = frmAbout->windowModality() == Qt::ApplicationModal;
     seen.mainVisible = frmMain->isVisible();
     const QPoint offset = frmAbout->frameGeometry().center() - frmAbout->screen()->geometry().center();
-    seen.centred = std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+    // The frame a platform adds is known only once the window is up, so the
+    // centre may be off by half of it.
+    const QSize frame = frmAbout->frameGeometry().size() - frmAbout->size();
+    seen.centred = std::abs(offset.x()) <= frame.width() / 2 + 1 && std::abs(offset.y()) <= frame.height() / 2 + 1;
     if (!seen.centred) qWarning() << "About at" << frmAbout->frameGeometry() << "on" << frmAbout->screen()->geometry();
     frmAbout->close();
   });
