@@ -1,8 +1,15 @@
 #include "ExtractionRun.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#endif
 
 namespace corvalen {
 namespace {
@@ -63,6 +70,56 @@ class ProgressAfterRecord {
   std::string text_;
 };
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+
+// Finds CR and LF 64 bytes at a time, each block in one pass: the cost is the
+// same however short the lines, where a search per line end pays its start-up
+// cost twice for every CR LF line.
+class LineEndFinder {
+ public:
+  LineEndFinder(const unsigned char* begin, const unsigned char* end)
+      : block_(begin), left_(end - begin), ends_(Ends()) {}
+
+  // The next CR or LF, or the end. `from` is always just past the last hit.
+  const unsigned char* Next(const unsigned char* /*from*/) {
+    while (ends_ == 0) {
+      if (left_ <= 64) return block_ + left_;
+      block_ += 64;
+      left_ -= 64;
+      ends_ = Ends();
+    }
+    const unsigned char* hit = block_ + std::countr_zero(ends_);
+    ends_ &= ends_ - 1;
+    return hit;
+  }
+
+ private:
+  // Bit i set when byte i of the block is CR or LF.
+  std::uint64_t Ends() const {
+    if (left_ >= 64) return Ends64(block_);
+    unsigned char tail[64] = {};
+    std::memcpy(tail, block_, static_cast<std::size_t>(left_));
+    return Ends64(tail);
+  }
+
+  static std::uint64_t Ends64(const unsigned char* p) {
+    return Ends16(p) | Ends16(p + 16) << 16 | Ends16(p + 32) << 32 | Ends16(p + 48) << 48;
+  }
+
+  static std::uint64_t Ends16(const unsigned char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  }
+
+  const unsigned char* block_;
+  std::ptrdiff_t left_;
+  std::uint64_t ends_;
+};
+
+#else
+
 // Finds CR or LF with one memchr per byte value, each redone only once the
 // scan has passed its last hit.
 class LineEndFinder {
@@ -87,6 +144,8 @@ class LineEndFinder {
   const unsigned char* lf_;
 };
 
+#endif
+
 class LineScanner {
  public:
   LineScanner(const RunSettings& settings, RecordWriter& writer, ProgressAfterRecord& progress)
@@ -97,6 +156,7 @@ class LineScanner {
     std::int32_t longestMatch = 0;
     for (const std::int32_t length : settings.MatchLength) longestMatch = std::max(longestMatch, length);
     keep_ = kStatementWindow - 1 + std::max<std::int64_t>(kMaxStatementLength, longestMatch);
+    for (const unsigned char lead : settings.LeadChar) lead_[lead] = true;
   }
 
   // A whole line inside the buffer: searched where it lies.
@@ -107,8 +167,12 @@ class LineScanner {
       return;
     }
     const std::int64_t length = end - begin;
-    if (length <= cut_) return;
-    Emit(FindStatement(View(begin + cut_, length - cut_), length - cut_, settings_));
+    if (length - cut_ <= kStatementWindow) return;
+    // Nearly every line lacks a lead byte in the window: no search for those.
+    const unsigned char* window = begin + cut_;
+    if (!(lead_[window[0]] | lead_[window[1]] | lead_[window[2]] | lead_[window[3]] | lead_[window[4]]))
+      return;
+    Emit(FindStatement(View(window, length - cut_), length - cut_, settings_));
   }
 
   // The start of a line that goes on past the buffer: only the bytes that
@@ -147,6 +211,7 @@ class LineScanner {
   ProgressAfterRecord& progress_;
   const std::int64_t cut_;
   std::int64_t keep_;
+  std::array<bool, 256> lead_{};
   std::int64_t lineLength_ = 0;
   std::string carried_;
 };
