@@ -1,0 +1,170 @@
+// corvalen-extract.exe against files that other processes hold, the way
+// Windows shares them: the log is shared for reading and writing, the
+// statements file with nobody.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Subprocess.h"
+
+namespace corvalen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProcessResult;
+
+const std::string kLead(28, ' ');
+const std::string kLog = kLead + "UPDATE TESTDTA.F1 SET A=1\r\n" + kLead + "DELETE FROM TESTDTA.F2\r\n";
+const std::string kStatements = "UPDATE TESTDTA.F1 SET A=1;\r\nDELETE FROM TESTDTA.F2;\r\n";
+
+// A handle that this process keeps open while the extractor runs.
+class Held {
+ public:
+  Held(const std::string& path, DWORD access, DWORD share, DWORD disposition)
+      : handle_(::CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                              nullptr)) {}
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (ok()) ::CloseHandle(handle_);
+  }
+  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Write(const std::string& data) {
+    DWORD put = 0;
+    ASSERT_TRUE(::WriteFile(handle_, data.data(), static_cast<DWORD>(data.size()), &put, nullptr));
+    ASSERT_EQ(put, data.size());
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class ExtractWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing::MakeTempDirectory("corvalen-win-");
+    ASSERT_FALSE(dir_.empty());
+    Write(Path("log"), kLog);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "\\" + name; }
+  static void Write(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+  }
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static ProcessResult Extract(std::vector<std::string> args) {
+    args.insert(args.begin(), CORVALEN_EXTRACT);
+    return testing::RunProcess(args);
+  }
+  static void ExpectFailure(const ProcessResult& r, const std::string& message) {
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.substr(0, message.size() + 1), message + "\n") << r.err;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(ExtractWindows, TheLogAsItsOwnOutputIsRefusedByAnySpelling) {
+  ASSERT_TRUE(::CreateHardLinkA(Path("hard").c_str(), Path("log").c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryA(Path("sub").c_str(), nullptr));
+  std::string slashes = Path("log");
+  for (char& c : slashes)
+    if (c == '\\') c = '/';
+  for (const std::string& output :
+       {Path("log"), Path("LOG"), Path("Log "), Path("hard"), Path("sub\\..\\log"), slashes}) {
+    const ProcessResult r = Extract({Path("log"), output});
+    ExpectFailure(r, "Cannot open output file");
+    EXPECT_NE(r.err.find("\"" + output.substr(0, output.find_last_not_of(' ') + 1) + "\""),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(ReadAll(Path("log")), kLog) << output;
+  }
+}
+
+TEST_F(ExtractWindows, AnOutputHeldByAnotherProcessIsNotCreated) {
+  Write(Path("out"), "another run's statements");
+  struct Holder {
+    const char* who;
+    DWORD access;
+    DWORD share;
+  } holders[] = {
+      {"a run writing it", GENERIC_READ | GENERIC_WRITE, 0},
+      {"a viewer sharing everything", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+      {"a writer sharing reads", GENERIC_WRITE, FILE_SHARE_READ},
+  };
+  for (const Holder& h : holders) {
+    {
+      Held held(Path("out"), h.access, h.share, OPEN_EXISTING);
+      ASSERT_TRUE(held.ok()) << h.who;
+      ExpectFailure(Extract({Path("log"), Path("out")}), "Cannot open output file");
+    }
+    EXPECT_EQ(ReadAll(Path("out")), "another run's statements") << h.who;
+  }
+  // Once nobody holds it, it is overwritten.
+  const ProcessResult r = Extract({Path("log"), Path("out")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("out")), kStatements);
+}
+
+TEST_F(ExtractWindows, TheLogIsReadWhileItsWriterHoldsIt) {
+  // The program that writes the log keeps it open, sharing it for reading.
+  for (const DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    Held writer(Path("log"), FILE_APPEND_DATA, share, OPEN_EXISTING);
+    ASSERT_TRUE(writer.ok());
+    const ProcessResult r = Extract({Path("log"), Path("out")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(Path("out")), kStatements);
+  }
+}
+
+TEST_F(ExtractWindows, ALogThatNobodyMayReadDoesNotOpen) {
+  Held locked(Path("log"), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  ASSERT_TRUE(locked.ok());
+  Write(Path("out"), "keep");
+  ExpectFailure(Extract({Path("log"), Path("out")}), "Cannot open input file");
+  EXPECT_EQ(ReadAll(Path("out")), "keep");
+}
+
+TEST_F(ExtractWindows, ReadOnlyFiles) {
+  Write(Path("out"), "keep");
+  ASSERT_TRUE(::SetFileAttributesA(Path("out").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(::SetFileAttributesA(Path("log").c_str(), FILE_ATTRIBUTE_READONLY));
+  ExpectFailure(Extract({Path("log"), Path("out")}), "Cannot open output file");
+  EXPECT_EQ(ReadAll(Path("out")), "keep");
+  const ProcessResult r = Extract({Path("log"), Path("new")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("new")), kStatements);
+  for (const char* name : {"out", "log"}) ::SetFileAttributesA(Path(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(ExtractWindows, ProgressAndMessagesEndInLineFeedsOnly) {
+  // No text-mode translation on the way out: the same bytes as everywhere.
+  const ProcessResult r = Extract({"--progress", "lines", Path("log"), Path("out")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "0%\n100%\n100%\n100%\n");
+  const ProcessResult help = Extract({"--help"});
+  EXPECT_EQ(help.out.find('\r'), std::string::npos);
+  EXPECT_EQ(help.out.rfind("Usage: corvalen-extract", 0), 0u) << help.out;
+}
+
+}  // namespace
+}  // namespace corvalen
