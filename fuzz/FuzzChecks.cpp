@@ -88,7 +88,7 @@ struct Plan {
   std::string log;
 };
 
-constexpr std::size_t kMaxLog = 1 << 20;
+constexpr std::size_t kMaxLog = 128 * 1024;
 
 Plan Decode(std::string_view data) {
   Decoder in(data);

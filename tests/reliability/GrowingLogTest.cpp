@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -237,7 +238,9 @@ TEST_F(GrowingLog, AWriterProcessAppendingDuringARunOfTheExtractor) {
                                kLead + "DELETE FROM TESTDTA.F42 WHERE K=$i\" >> '" + log_ +
                                "'; i=$((i+1)); sleep 0.002; done";
   std::thread writer([&] { RunProcess({"/bin/sh", "-c", appender}); });
-  while (fs::file_size(log_) == start.size()) std::this_thread::yield();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fs::file_size(log_) == start.size() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   const ProcessResult r = RunProcess({CORVALEN_EXTRACT, "--progress", "lines", log_, (dir_ / "out").string()});
   writer.join();
   ASSERT_EQ(r.status, 0) << r.err;
