@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <algorithm>
 
 #include "About.h"
 #include "Main.h"
