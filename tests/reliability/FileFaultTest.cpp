@@ -175,6 +175,16 @@ TEST_F(FileFaultsOnDisk, ADiskThatFillsUpDuringTheRun) {
   EXPECT_EQ(ReadAll(Path("small/out.sql")), ModelOutput(shortLog));
 }
 
+// A real read that fails: the extractor's own memory at address 0, which is
+// never mapped, read through the file layer like any log.
+TEST_F(FileFaultsOnDisk, AReadThatFailsIsReportedNotTakenForTheEnd) {
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  const ProcessResult r = Extract({"/proc/self/mem", Path("out")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Cannot read \"/proc/self/mem\""), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(Path("out")), "");
+}
+
 TEST_F(FileFaultsOnDisk, OutputsThatCannotBeCreated) {
   const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
   Write(Path("log"), log);
