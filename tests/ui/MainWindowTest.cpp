@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <unistd.h>
 
 #include <new>
 #include <set>
@@ -355,7 +354,6 @@ void MainWindowTest::readOnlyFiles() {
 
   WriteFile(outputPath, "kept\r\n");
   QVERIFY(QFile::setPermissions(outputPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-  if (::geteuid() == 0) QSKIP("root writes to read-only files, so a read-only output cannot fail here");
   ClickGo(w);
   QCOMPARE(user.Boxes.size(), std::size_t{1});
   QCOMPARE(user.Boxes.front().Text, QStringLiteral("Cannot open output file"));
