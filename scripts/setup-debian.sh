@@ -10,6 +10,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   fonts-liberation
   g++-mingw-w64-x86-64-posix googletest wine64
+  g++-mingw-w64-i686-posix wine32:i386
 )
 
 missing=()
@@ -24,5 +25,9 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# 32-bit Wine comes from Debian's i386 packages.
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"

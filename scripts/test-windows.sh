@@ -1,39 +1,51 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, corvalen-extract and their tests for 64-bit Windows
-# with mingw-w64 and runs the tests under Wine, headless, in a Wine prefix of
-# their own. Compares the results with the Linux build in build/ when it is
-# there (scripts/test.sh builds it first).
+# Cross-builds the engine, corvalen-extract and their tests for Windows with
+# mingw-w64, 64-bit and 32-bit, and runs the tests under Wine, headless, each
+# build in a Wine prefix of its own. Compares the results with the Linux build
+# in build/ when it is there (scripts/test.sh builds it first).
+# CORVALEN_WINDOWS_ARCHS picks the builds ("x86_64 i686" by default),
+# CORVALEN_WINDOWS_BUILD_ROOT the folder of their build-win64/ and build-win32/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 
-started=$(date +%s)
-build=${CORVALEN_WINDOWS_BUILD:-$PWD/build-win64}
 linux_extract=${CORVALEN_LINUX_EXTRACT:-$PWD/build/bin/corvalen-extract}
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
-
-export WINEPREFIX=$build/wineprefix
-export WINEDEBUG=-all
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$WINEPREFIX"
-# One server stays up for every test program instead of one starting for
-# each; the prefix is made before the build runs the programs to list tests.
-"$wineserver" --persistent
-trap '"$wineserver" --kill >/dev/null 2>&1 || true' EXIT
-"$wine" wineboot --init >/dev/null 2>&1
-
 compare=""
 if [ -x "$linux_extract" ]; then
   compare=$linux_extract
 else
   echo "No Linux build at $linux_extract: the comparison with it is left out" >&2
 fi
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALEN_WERROR=ON -DCORVALEN_BUILD_UI=OFF \
-  -DCORVALEN_LINUX_EXTRACT="$compare"
-cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j2
+wineserver=/usr/lib/wine/wineserver64
+export WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
 
-echo "Windows build and tests under Wine: $(($(date +%s) - started)) s"
+# The server of the prefix in use, if one runs (it was started for the tests).
+stop_wine() { [ -n "${WINEPREFIX:-}" ] && "$wineserver" --kill >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+
+for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
+  started=$(date +%s)
+  case $arch in
+    x86_64) bits=64 ;;
+    i686) bits=32 ;;
+    *) echo "Unknown Windows architecture: $arch" >&2; exit 2 ;;
+  esac
+  build=${CORVALEN_WINDOWS_BUILD_ROOT:-$PWD}/build-win$bits
+  export WINEPREFIX=$build/wineprefix
+  mkdir -p "$WINEPREFIX"
+  # One server stays up for every test program instead of one starting for
+  # each; the prefix is made before the build runs the programs to list tests.
+  "$wineserver" --persistent
+  /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+
+  cmake -S . -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALEN_WERROR=ON -DCORVALEN_BUILD_UI=OFF \
+    -DCORVALEN_LINUX_EXTRACT="$compare"
+  cmake --build "$build"
+  ctest --test-dir "$build" --output-on-failure -j2
+
+  stop_wine
+  echo "Windows $arch build and tests under Wine: $(($(date +%s) - started)) s"
+done
