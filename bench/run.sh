@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Times corvalen-extract, the window's run, the machine's limit and the tools
+# a user would reach for instead, on the same warm logs in one run, and
+# prints a table of times and ratios (also left in $DIR/results.md).
+#
+#   bench/run.sh [--quick | --case SIZE SHARE EOL ...] [--runs N] [--dir DIR]
+#
+#   (nothing) 100 MiB and 1 GiB logs with 1, 8 and 30 % statements, LF and
+#             CR LF: twelve logs, about half an hour
+#   --quick   only the 1 GiB logs with 8 % statements (LF and CR LF)
+#   --case    one log of your choice, e.g. --case 10M 8 crlf (repeatable)
+#   --runs N  at most N timed runs per command (default 10); every command
+#             runs at least 3 times and, below N, until 3 seconds have passed
+#   --dir DIR where logs, outputs and the build go (default
+#             /tmp/corvalen-bench; about 7 GiB for the whole set)
+#
+# Needs hyperfine, ripgrep, GNU grep and sed, /usr/bin/time, python3, cmake,
+# ninja; the window's row needs Qt 6 (else it is left out).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+DIR=/tmp/corvalen-bench
+RUNS=10
+CASES=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --quick) CASES+=(1G 8 lf 1G 8 crlf) ;;
+    --case) [ $# -ge 4 ] || { echo "$0: --case SIZE SHARE EOL" >&2; exit 2; }
+      CASES+=("$2" "$3" "$4"); shift 3 ;;
+    --runs) RUNS=$2; shift ;;
+    --dir) DIR=$2; shift ;;
+    *) echo "usage: $0 [--quick | --case SIZE SHARE EOL ...] [--runs N] [--dir DIR]" >&2; exit 2 ;;
+  esac
+  shift
+done
+for tool in hyperfine rg grep sed dd cat python3 cmake ninja; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "$0: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
+
+mkdir -p "$DIR/logs" "$DIR/out" "$DIR/json"
+BUILD=$DIR/build
+BIN=$BUILD/bin
+PEERS=$ROOT/bench/peers
+
+# The build users get (scripts/start.sh builds RelWithDebInfo too).
+UI=ON
+if ! cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+    -DCORVALEN_BUILD_UI=ON >"$DIR/configure.log" 2>&1; then
+  UI=OFF
+  rm -rf "$BUILD"
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+    -DCORVALEN_BUILD_UI=OFF >"$DIR/configure.log" 2>&1
+fi
+TARGETS="corvalen-extract corvalen-loggen"
+[ "$UI" = ON ] && TARGETS="$TARGETS corvalen-bench-window"
+cmake --build "$BUILD" --target $TARGETS >"$DIR/build.log" 2>&1 || { cat "$DIR/build.log" >&2; exit 1; }
+[ "$UI" = ON ] || echo "note: no Qt 6 here, the window's row is left out" >&2
+
+# Logs are made once per seed and kept; the generator prints how many
+# statements the defaults should find in each.
+make_log() {  # name size share eol
+  local log=$DIR/logs/$1.log
+  if [ ! -s "$log" ] || [ ! -s "$log.count" ]; then
+    "$BIN/corvalen-loggen" --size "$2" --share "$3" --eol "$4" --seed 1 "$log" >"$log.count"
+  fi
+  echo "$log"
+}
+
+RESULTS=$DIR/results.md
+: >"$RESULTS"
+FAILED=0
+
+# Every tool must find the same statements before it is timed.
+check_outputs() {  # log
+  local log=$1 expected
+  expected=$(cat "$log.count")
+  "$BIN/corvalen-extract" --progress none "$log" "$DIR/out/extract.txt"
+  tr -d '\r' <"$DIR/out/extract.txt" >"$DIR/out/extract.lf"
+  sh "$PEERS/grep.sh" "$log" "$DIR/out/grep.txt"
+  sh "$PEERS/sed.sh" "$log" "$DIR/out/sed.txt"
+  sh "$PEERS/rg.sh" "$log" "$DIR/out/rg.txt"
+  local found
+  found=$(wc -l <"$DIR/out/extract.txt")
+  if [ "$found" -ne "$expected" ]; then
+    echo "FAILED: corvalen-extract found $found statements in $log, the generator wrote $expected" >&2
+    FAILED=1
+  fi
+  if [ "$(wc -l <"$DIR/out/grep.txt")" -ne "$expected" ]; then
+    echo "FAILED: grep selects another number of lines in $log" >&2
+    FAILED=1
+  fi
+  for peer in sed rg; do
+    tr -d '\r' <"$DIR/out/$peer.txt" | cmp -s "$DIR/out/extract.lf" - || {
+      echo "FAILED: $peer's statements differ from corvalen-extract's in $log" >&2
+      FAILED=1
+    }
+  done
+  if [ "$UI" = ON ]; then
+    env QT_QPA_PLATFORM=offscreen timeout 600 "$BIN/corvalen-bench-window" "$log" "$DIR/out/window.txt" \
+      2>"$DIR/window.log" || {
+      echo "FAILED: the window's run on $log" >&2
+      FAILED=1
+    }
+    cmp -s "$DIR/out/extract.txt" "$DIR/out/window.txt" || {
+      echo "FAILED: the window's statements differ from corvalen-extract's in $log" >&2
+      FAILED=1
+    }
+  fi
+  mv "$DIR/out/extract.txt" "$DIR/expected.txt"
+  rm -f "$DIR"/out/*
+}
+
+bench_case() {  # name size share eol
+  local log
+  log=$(make_log "$1" "$2" "$3" "$4")
+  check_outputs "$log"
+  cat "$log" >/dev/null  # warm
+  local out=$DIR/out/result.txt
+  local cmds=(
+    -n "dd bs=10000" "dd if=$log of=/dev/null bs=10000 status=none"
+    -n "cat" "cat $log"
+    -n "dd bs=10000, then the statements written" "sh -c 'dd if=$log of=/dev/null bs=10000 status=none && cat $DIR/expected.txt >$out'"
+    -n "extract --progress none" "$BIN/corvalen-extract --progress none $log $out"
+    -n "extract --progress lines" "$BIN/corvalen-extract --progress lines $log $out"
+    -n "extract --progress auto, stderr not a terminal" "$BIN/corvalen-extract --progress auto $log $out"
+    -n "extract --progress auto, on a terminal (script)" "script -qec '$BIN/corvalen-extract --progress auto $log $out' /dev/null"
+  )
+  [ "$UI" = ON ] && cmds+=(-n "window (offscreen)" "env QT_QPA_PLATFORM=offscreen $BIN/corvalen-bench-window $log $out")
+  cmds+=(
+    -n "grep -E" "sh $PEERS/grep.sh $log $out"
+    -n "sed -nE" "sh $PEERS/sed.sh $log $out"
+    -n "rg -r" "sh $PEERS/rg.sh $log $out"
+  )
+  # Output goes to a fresh file each time: a run never waits on the writing
+  # back of the previous run's output.
+  hyperfine -N --style basic --warmup 1 --min-runs 3 --max-runs "$RUNS" --prepare "rm -f $out" \
+    --export-json "$DIR/json/$1.json" "${cmds[@]}" >"$DIR/json/$1.txt" 2>&1 ||
+    { cat "$DIR/json/$1.txt" >&2; exit 1; }
+  python3 "$ROOT/bench/table.py" "$DIR/json/$1.json" "$1 ($(stat -c %s "$log") bytes, $(cat "$log.count") statements)" \
+    | tee -a "$RESULTS"
+  rm -f "$out" "$DIR/expected.txt"
+}
+
+if [ ${#CASES[@]} -eq 0 ]; then
+  for size in 100M 1G; do
+    for share in 1 8 30; do
+      for eol in lf crlf; do
+        CASES+=("$size" "$share" "$eol")
+      done
+    done
+  done
+fi
+for ((i = 0; i < ${#CASES[@]}; i += 3)); do
+  size=${CASES[i]} share=${CASES[i + 1]} eol=${CASES[i + 2]}
+  bench_case "$(echo "$size" | tr MGK mgk)-$share-$eol" "$size" "$share" "$eol"
+done
+
+# Peak memory: independent of the log's size and of its lines' length.
+{
+  echo "### Peak memory of corvalen-extract (max RSS)"
+  echo
+  echo "| log | max RSS |"
+  echo "|---|---|"
+  one_line=$DIR/logs/one-line-1g.log
+  [ -s "$one_line" ] || "$BIN/corvalen-loggen" --one-line --size 1G "$one_line" >"$one_line.count"
+  for log in "$DIR/logs/1g-8-lf.log" "$one_line"; do
+    [ -s "$log" ] || make_log 1g-8-lf 1G 8 lf >/dev/null
+    rss=$(/usr/bin/time -f %M "$BIN/corvalen-extract" --progress none "$log" "$DIR/out/rss.txt" 2>&1 >/dev/null | tail -1)
+    echo "| $(basename "$log") | $((rss / 1024)).$(( (rss % 1024) * 10 / 1024 )) MiB ($rss KiB) |"
+  done
+  rm -f "$DIR/out/rss.txt"
+  echo
+  echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores," \
+    "$(free -g | awk '/Mem:/ {print $2}') GiB; $(uname -sr); $(date -u '+%Y-%m-%d %H:%M UTC')"
+} | tee -a "$RESULTS"
+
+echo "(table in $RESULTS)"
+exit "$FAILED"
