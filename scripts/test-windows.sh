@@ -18,6 +18,8 @@ else
 fi
 wineserver=/usr/lib/wine/wineserver64
 export WINEDEBUG=-all
+# No offer to install Wine's .NET and browser engines, which nothing here uses.
+export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
 # The server of the prefix in use, if one runs (it was started for the tests).
