@@ -156,6 +156,12 @@ for ((i = 0; i < ${#CASES[@]}; i += 3)); do
   bench_case "$(echo "$size" | tr MGK mgk)-$share-$eol" "$size" "$share" "$eol"
 done
 
+summary=()
+for ((i = 0; i < ${#CASES[@]}; i += 3)); do
+  summary+=("$DIR/json/$(echo "${CASES[i]}" | tr MGK mgk)-${CASES[i + 1]}-${CASES[i + 2]}.json")
+done
+{ echo "### All logs"; echo; python3 "$ROOT/bench/table.py" --summary "${summary[@]}"; } | tee -a "$RESULTS"
+
 # Peak memory: independent of the log's size and of its lines' length.
 {
   echo "### Peak memory of corvalen-extract (max RSS)"

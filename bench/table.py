@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Turns one hyperfine JSON export of bench/run.sh into a Markdown table of
-times and ratios, and checks the ratios against the goals.
+times and ratios, and checks the ratios against the goals; with --summary,
+many exports into one line each.
 
 Ratios are taken between medians of the same run: the machine may be busy
 with other work, and a median shrugs off a few disturbed runs."""
@@ -11,13 +12,38 @@ import sys
 PEERS = ("grep -E", "sed -nE", "rg -r")
 
 
-def main():
-    path, title = sys.argv[1], sys.argv[2]
+def load(path):
     with open(path) as f:
         results = {r["command"]: r for r in json.load(f)["results"]}
+    return results, lambda name: statistics.median(results[name]["times"])
 
-    def median(name):
-        return statistics.median(results[name]["times"])
+
+def summary(paths):
+    print("| log | dd bs=10000 | dd, then the statements written | extract none | extract lines | window "
+          "| grep -E | sed -nE | rg -r | none ÷ dd | fastest peer ÷ none | window ÷ lines |")
+    print("|---|" + "---:|" * 12)
+    for path in paths:
+        results, median = load(path)
+        name = path.rsplit("/", 1)[-1].removesuffix(".json")
+        window = median("window (offscreen)") if "window (offscreen)" in results else None
+        cells = [median(n) * 1000 for n in ("dd bs=10000", "dd bs=10000, then the statements written",
+                                            "extract --progress none", "extract --progress lines")]
+        cells.append(window * 1000 if window else None)
+        cells += [median(n) * 1000 for n in PEERS]
+        none, lines = median("extract --progress none"), median("extract --progress lines")
+        ratios = [none / median("dd bs=10000"), min(median(n) for n in PEERS) / none,
+                  window / lines if window else None]
+        print(f"| {name} | " + " | ".join("–" if c is None else f"{c:.0f}" for c in cells) + " | "
+              + " | ".join("–" if r is None else f"{r:.2f}" for r in ratios) + " |")
+    print("\nTimes are medians in ms.\n")
+
+
+def main():
+    if sys.argv[1] == "--summary":
+        summary(sys.argv[2:])
+        return
+    path, title = sys.argv[1], sys.argv[2]
+    results, median = load(path)
 
     dd = median("dd bs=10000")
     none = median("extract --progress none")
