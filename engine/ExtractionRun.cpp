@@ -156,7 +156,7 @@ class LineScanner {
     std::int32_t longestMatch = 0;
     for (const std::int32_t length : settings.MatchLength) longestMatch = std::max(longestMatch, length);
     keep_ = kStatementWindow - 1 + std::max<std::int64_t>(kMaxStatementLength, longestMatch);
-    for (const unsigned char lead : settings.LeadChar) lead_[lead] = true;
+    for (const unsigned char lead : settings.LeadChar) lead_[lead] = 1;
   }
 
   // A whole line inside the buffer: searched where it lies.
@@ -211,7 +211,7 @@ class LineScanner {
   ProgressAfterRecord& progress_;
   const std::int64_t cut_;
   std::int64_t keep_;
-  std::array<bool, 256> lead_{};
+  std::array<unsigned char, 256> lead_{};  // 1 for a lead byte; or-ed without branches
   std::int64_t lineLength_ = 0;
   std::string carried_;
 };

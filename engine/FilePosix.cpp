@@ -140,7 +140,9 @@ class PosixFileSystem final : public FileSystem {
       throw FileError(Describe("Cannot create", path, EACCES));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
       throw FileError(Describe("Cannot create", path, EBUSY));
-    if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
+    // Truncating a file that is already empty is not only useless: ext4
+    // takes it for a rewrite in place and flushes the file when it closes.
+    if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0)
       throw FileError(Describe("Cannot create", path, errno));
     return file;
   }
