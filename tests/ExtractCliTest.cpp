@@ -4,12 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "ByteModel.h"
 #include "MemoryFiles.h"
 #include "Subprocess.h"
+#include "TempFiles.h"
 
 namespace corvalen {
 namespace {
@@ -20,31 +19,12 @@ using testing::RunProcess;
 
 const std::string kLead(28, ' ');
 
-class ExtractCli : public ::testing::Test {
+class ExtractCli : public testing::TempDirTest {
  protected:
-  void SetUp() override {
-    const std::string dir = testing::MakeTempDirectory("corvalen-cli-");
-    ASSERT_FALSE(dir.empty());
-    dir_ = dir;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static void Write(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-  }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   static ProcessResult Extract(std::vector<std::string> args) {
     args.insert(args.begin(), CORVALEN_EXTRACT);
     return RunProcess(args);
   }
-
-  fs::path dir_;
 };
 
 TEST_F(ExtractCli, WritesTheStatementsFileWithDefaults) {

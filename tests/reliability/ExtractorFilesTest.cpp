@@ -6,13 +6,12 @@
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "ByteModel.h"
 #include "MemoryFiles.h"
 #include "Subprocess.h"
+#include "TempFiles.h"
 
 namespace corvalen {
 namespace {
@@ -23,35 +22,12 @@ using testing::RunProcess;
 
 const std::string kLead(28, ' ');
 
-class ExtractorFiles : public ::testing::Test {
+class ExtractorFiles : public testing::TempDirTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvalen-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::current_path("/", ignored);
-    fs::remove_all(dir_, ignored);
-  }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static void Write(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-  }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   static ProcessResult Extract(std::vector<std::string> args) {
     args.insert(args.begin(), CORVALEN_EXTRACT);
     return RunProcess(args);
   }
-
-  fs::path dir_;
 };
 
 std::string SomeLog(int lines) {

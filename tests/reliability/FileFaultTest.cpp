@@ -11,13 +11,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "ByteModel.h"
 #include "ExtractionRun.h"
 #include "MemoryFiles.h"
 #include "Subprocess.h"
+#include "TempFiles.h"
 
 namespace corvalen {
 namespace {
@@ -113,29 +112,13 @@ TEST(FileFaults, WriteFailingOrShortAtTheFirstAndALaterRecord) {
   }
 }
 
-class FileFaultsOnDisk : public ::testing::Test {
+class FileFaultsOnDisk : public testing::TempDirTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvalen-faults-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     for (const fs::path& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    TempDirTest::TearDown();
   }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static void Write(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-  }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   static ProcessResult Extract(std::vector<std::string> args) {
     args.insert(args.begin(), CORVALEN_EXTRACT);
     return RunProcess(args);
@@ -149,7 +132,6 @@ class FileFaultsOnDisk : public ::testing::Test {
     return true;
   }
 
-  fs::path dir_;
   std::vector<fs::path> mounts_;
 };
 

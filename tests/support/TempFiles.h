@@ -1,0 +1,29 @@
+// Whole files read and written byte for byte, and a fresh folder for each
+// test that works with real files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace corvalen::testing {
+
+void WriteFile(const std::string& path, const std::string& data);
+std::string ReadFile(const std::string& path);
+
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  // Leaves the folder, should the test have gone into it, and removes it
+  // with everything in it, read-only or not.
+  void TearDown() override;
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static void Write(const std::string& path, const std::string& data) { WriteFile(path, data); }
+  static std::string ReadAll(const std::string& path) { return ReadFile(path); }
+
+  std::filesystem::path dir_;
+};
+
+}  // namespace corvalen::testing
