@@ -13,7 +13,6 @@ namespace corvalen {
 namespace {
 
 using testing::MemoryInputFile;
-using testing::MemoryOutputFile;
 using testing::ModelResult;
 
 const char* const kPrefixes[] = {
@@ -90,13 +89,10 @@ TEST(Differential, RunMatchesTheByteModelOnGeneratedLogs) {
 
     MemoryInputFile input(log);
     input.BeforeRead = [round](int read, std::string& data) { Grow(read, data, round); };
-    MemoryOutputFile output;
-    std::vector<std::string> progress;
-    TheInputReader.Reset();
-    ExtractionRun(settings, input, output, [&](const std::string& t) { progress.push_back(t); });
+    const ModelResult run = RunEngine(settings, input);
 
-    ASSERT_EQ(output.Data, model.Output) << "round " << round;
-    ASSERT_EQ(progress, model.Progress) << "round " << round;
+    ASSERT_EQ(run.Output, model.Output) << "round " << round;
+    ASSERT_EQ(run.Progress, model.Progress) << "round " << round;
     ASSERT_EQ(input.Calls, modelInput.Calls) << "round " << round;
     if (!model.Output.empty()) ++withStatements;
   }
@@ -113,12 +109,9 @@ TEST(Differential, LinesAcrossEveryBufferBoundary) {
     MemoryInputFile modelInput(log);
     const ModelResult model = RunByteModel(settings, modelInput);
     MemoryInputFile input(log);
-    MemoryOutputFile output;
-    std::vector<std::string> progress;
-    TheInputReader.Reset();
-    ExtractionRun(settings, input, output, [&](const std::string& t) { progress.push_back(t); });
-    ASSERT_EQ(output.Data, model.Output) << shift;
-    ASSERT_EQ(progress, model.Progress) << shift;
+    const ModelResult run = RunEngine(settings, input);
+    ASSERT_EQ(run.Output, model.Output) << shift;
+    ASSERT_EQ(run.Progress, model.Progress) << shift;
     ASSERT_EQ(model.Output, statement + ";\r\n" + statement + ";\r\n") << shift;
   }
 }

@@ -13,7 +13,6 @@ namespace corvalen {
 namespace {
 
 using testing::MemoryInputFile;
-using testing::MemoryOutputFile;
 using testing::ModelResult;
 using namespace std::string_literals;
 
@@ -31,12 +30,9 @@ std::string ExpectSameAsModel(const std::string& log, const RunSettings& setting
   MemoryInputFile modelInput(log);
   const ModelResult model = RunByteModel(settings, modelInput);
   MemoryInputFile input(log);
-  MemoryOutputFile output;
-  std::vector<std::string> progress;
-  TheInputReader.Reset();
-  ExtractionRun(settings, input, output, [&](const std::string& t) { progress.push_back(t); });
-  EXPECT_EQ(output.Data, model.Output) << label;
-  EXPECT_EQ(progress, model.Progress) << label;
+  const ModelResult run = RunEngine(settings, input);
+  EXPECT_EQ(run.Output, model.Output) << label;
+  EXPECT_EQ(run.Progress, model.Progress) << label;
   EXPECT_EQ(input.Calls, modelInput.Calls) << label;
   return model.Output;
 }

@@ -1,5 +1,6 @@
 #include "ByteModel.h"
 
+#include "ExtractionRun.h"
 #include "Progress.h"
 
 namespace corvalen::testing {
@@ -63,6 +64,15 @@ ModelResult RunByteModel(const RunSettings& settings, MemoryInputFile& input) {
     const std::int64_t p = input.Position();
     result.Progress.push_back(ProgressText(p, input.Size()));
   }
+  result.Output = output.Data;
+  return result;
+}
+
+ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& input) {
+  ModelResult result;
+  MemoryOutputFile output;
+  TheInputReader.Reset();
+  ExtractionRun(settings, input, output, [&result](const std::string& text) { result.Progress.push_back(text); });
   result.Output = output.Data;
   return result;
 }

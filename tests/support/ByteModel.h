@@ -18,4 +18,7 @@ struct ModelResult {
 // Runs over `input` (fresh), writing a record per write call.
 ModelResult RunByteModel(const RunSettings& settings, MemoryInputFile& input);
 
+// The real run over `input` (fresh), its results gathered the same way.
+ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& input);
+
 }  // namespace corvalen::testing
