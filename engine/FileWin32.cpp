@@ -3,12 +3,6 @@
 // So a log given as its own output (by any spelling or link) meets a sharing
 // violation while the output is being opened, before anything is truncated,
 // and so does a statements file that another process still holds.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>

@@ -1,12 +1,6 @@
 // corvalen-extract.exe against files that other processes hold, the way
 // Windows shares them: the log is shared for reading and writing, the
 // statements file with nobody.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>
