@@ -9,15 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <exception>
-#include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
-#include "ExtractionRun.h"
 #include "File.h"
-#include "InputReader.h"
+#include "GoCommand.h"
 #include "RunSettings.h"
 
 #ifndef CORVALEN_VERSION
@@ -227,50 +223,42 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
   return -1;
 }
 
-int Extract(const Arguments& args) {
-  // The checks and their order are those of the window's Go command.
-  const std::optional<RunSettings> settings = MakeRunSettings(args.texts);
-  if (!settings) return Failure("Position is not a valid number", nullptr);
+// The Go command's outcomes as lines on standard error and an exit status.
+class ExtractOutcomes final : public GoFrontEnd {
+ public:
+  explicit ExtractOutcomes(ProgressMode mode) : printer_(mode) {}
 
-  const char* const kinds[] = {"INSERT", "UPDATE", "DELETE"};
-  for (int k = 0; k < kStatementKindCount; ++k) {
-    const std::string& prefix = settings->Prefix(static_cast<StatementKind>(k));
-    if (TrimText(prefix).size() != prefix.size()) {
-      WriteAll(STDERR_FILENO, std::string(kProgram) + ": warning: the " + kinds[k] +
-                                  " prefix begins or ends with blanks or control bytes, so it matches nothing\n");
+  void Starting(const RunSettings& settings) override {
+    const char* const kinds[] = {"INSERT", "UPDATE", "DELETE"};
+    for (int k = 0; k < kStatementKindCount; ++k) {
+      const std::string& prefix = settings.Prefix(static_cast<StatementKind>(k));
+      if (TrimText(prefix).size() != prefix.size()) {
+        WriteAll(STDERR_FILENO, std::string(kProgram) + ": warning: the " + kinds[k] +
+                                    " prefix begins or ends with blanks or control bytes, so it matches nothing\n");
+      }
     }
   }
 
-  FileSystem& files = DefaultFileSystem();
-  std::unique_ptr<InputFile> input;
-  try {
-    input = files.OpenInput(settings->InputFileName);
-  } catch (const std::exception& e) {
-    return Failure("Cannot open input file", e.what());
-  }
-  TheInputReader.Reset();
-  std::unique_ptr<OutputFile> output;
-  try {
-    output = files.CreateOutput(settings->OutputFileName, *input);
-  } catch (const std::exception& e) {
-    return Failure("Cannot open output file", e.what());
+  void Refused(Refusal refusal, const std::string& cause) override {
+    status_ = Failure(RefusalMessage(refusal), cause.c_str());
   }
 
-  ProgressPrinter printer(args.progress);
-  try {
-    ExtractionRun(*settings, *input, *output, printer.Callback());
-    input.reset();
-    output->Close();
-  } catch (const std::bad_alloc&) {
-    printer.Finish();
-    return Failure("Out of memory", nullptr);
-  } catch (const std::exception& e) {
-    printer.Finish();
-    return Failure(std::string(kProgram) + ": " + e.what(), nullptr);
+  void Busy(bool busy) override {
+    if (!busy) printer_.Finish();
   }
-  printer.Finish();
-  return 0;
-}
+
+  ShowProgress Progress() override { return printer_.Callback(); }
+
+  void Failed(const std::string& text) override {
+    status_ = Failure(std::string(kProgram) + ": " + text, nullptr);
+  }
+
+  int Status() const { return status_; }
+
+ private:
+  ProgressPrinter printer_;
+  int status_ = 0;
+};
 
 }  // namespace
 
@@ -278,7 +266,9 @@ int ExtractMain(int argc, char** argv) {
   Arguments args;
   const int status = ParseArguments(argc, argv, args);
   if (status >= 0) return status;
-  return Extract(args);
+  ExtractOutcomes outcomes(args.progress);
+  GoCommand(args.texts, DefaultFileSystem(), outcomes);
+  return outcomes.Status();
 }
 
 }  // namespace corvalen

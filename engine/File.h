@@ -66,6 +66,46 @@ class FileSystem {
                                                    const InputFile& input) = 0;
 };
 
+// Forwarding bases: a wrapper (a fault for a test, a buffer, a tracker)
+// overrides only the calls it changes.
+class InputFileWrapper : public InputFile {
+ public:
+  explicit InputFileWrapper(std::unique_ptr<InputFile> target) : target_(std::move(target)) {}
+  std::size_t Read(void* buffer, std::size_t n) override { return target_->Read(buffer, n); }
+  std::int64_t Position() const override { return target_->Position(); }
+  std::int64_t Size() override { return target_->Size(); }
+  const std::string& Path() const override { return target_->Path(); }
+  InputFile& Target() const { return *target_; }
+
+ private:
+  std::unique_ptr<InputFile> target_;
+};
+
+class OutputFileWrapper : public OutputFile {
+ public:
+  explicit OutputFileWrapper(std::unique_ptr<OutputFile> target) : target_(std::move(target)) {}
+  void Write(const void* data, std::size_t n) override { target_->Write(data, n); }
+  void Close() override { target_->Close(); }
+  const std::string& Path() const override { return target_->Path(); }
+  OutputFile& Target() const { return *target_; }
+
+ private:
+  std::unique_ptr<OutputFile> target_;
+};
+
+class FileSystemWrapper : public FileSystem {
+ public:
+  explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+  std::unique_ptr<InputFile> OpenInput(const std::string& path) override { return target_.OpenInput(path); }
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override {
+    return target_.CreateOutput(path, input);
+  }
+  FileSystem& Target() const { return target_; }
+
+ private:
+  FileSystem& target_;
+};
+
 // The operating system's files.
 FileSystem& DefaultFileSystem();
 

@@ -2,35 +2,18 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <algorithm>
 
 #include "About.h"
+#include "GoCommand.h"
 #include "Main.h"
 
 namespace corvalen {
 
 QString ApplicationTitle(const QString& executablePath) {
-#ifdef _WIN32
-  const qsizetype folderEnd =
-      std::max({executablePath.lastIndexOf(u'\\'), executablePath.lastIndexOf(u'/'),
-                executablePath.lastIndexOf(u':')});
-#else
-  const qsizetype folderEnd = executablePath.lastIndexOf(u'/');
-#endif
-  QString title = executablePath.mid(folderEnd + 1);
-  const qsizetype dot = title.indexOf(u'.');
-  if (dot >= 0) title.truncate(dot);
-  if (title.size() > 1) title = title.left(1) + title.mid(1).toLower();
-  return title;
+  return QString::fromLocal8Bit(corvalen::ApplicationTitle(executablePath.toLocal8Bit().toStdString()));
 }
 
 QString ApplicationTitle() { return ApplicationTitle(QCoreApplication::applicationFilePath()); }
-
-std::string FailureText(std::string_view text) {
-  std::string shown(text);
-  if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';
-  return shown;
-}
 
 QFont WindowFont() {
   static const bool substitutesInstalled = [] {

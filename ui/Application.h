@@ -4,22 +4,15 @@
 
 #include <QFont>
 #include <QString>
-#include <string>
-#include <string_view>
 
 namespace corvalen {
 
-// The executable's file name without its folder, cut at its first full stop,
-// every character after the first in lower case ("C:\\TOOLS\\TOOL.EXE" gives
-// "Tool").
+// The application title of the executable at `executablePath`, by the
+// engine's rule.
 QString ApplicationTitle(const QString& executablePath);
 
 // The title of this process.
 QString ApplicationTitle();
-
-// A failure's text as the user is shown it: a full stop is added unless the
-// text ends in one or in a character of lower code.
-std::string FailureText(std::string_view text);
 
 // The windows' font, "MS Sans Serif" 11 pixels high, with a stand-in of
 // like metrics where the system lacks it.

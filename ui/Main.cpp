@@ -7,15 +7,10 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
-#include <exception>
-#include <memory>
-#include <new>
-#include <optional>
 
 #include "About.h"
 #include "Application.h"
-#include "ExtractionRun.h"
-#include "InputReader.h"
+#include "GoCommand.h"
 #include "RunSettings.h"
 
 namespace corvalen {
@@ -57,19 +52,38 @@ QIcon GoIcon(const QPalette& palette) {
 
 std::string Field(const QLineEdit* edit) { return edit->text().toLocal8Bit().toStdString(); }
 
-std::string DescribeFailure(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::bad_alloc&) {
-    return "Out of memory";
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown failure";
-  }
-}
-
 }  // namespace
+
+// The Go command's outcomes as this window shows them.
+class TfrmMain::GoOutcomes final : public GoFrontEnd {
+ public:
+  explicit GoOutcomes(TfrmMain& window) : window_(window) {}
+
+  void Refused(Refusal refusal, const std::string& /*cause*/) override {
+    window_.ShowError(RefusalMessage(refusal));
+  }
+
+  void Busy(bool busy) override {
+    if (busy) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      window_.btGo->setEnabled(false);
+      window_.btGo->repaint();
+    } else {
+      QApplication::restoreOverrideCursor();
+      window_.lbPercent->setText(QString());
+      window_.btGo->setEnabled(true);
+    }
+  }
+
+  corvalen::ShowProgress Progress() override {
+    return [this](const std::string& text) { window_.ShowProgress(text); };
+  }
+
+  void Failed(const std::string& text) override { window_.ShowFailure(text); }
+
+ private:
+  TfrmMain& window_;
+};
 
 TfrmMain::TfrmMain(FileSystem& files, QWidget* parent) : QWidget(parent), files_(files) {
   setupUi(this);
@@ -132,53 +146,8 @@ void TfrmMain::btGoClick() {
   texts.DeletePrefix = Field(edDELETE);
   texts.Position = Field(edPosition);
   texts.Separator = Field(edSeparator);
-
-  const std::optional<RunSettings> settings = MakeRunSettings(texts);
-  if (!settings) {
-    ShowError("Position is not a valid number");
-    return;
-  }
-
-  std::unique_ptr<InputFile> input;
-  try {
-    input = files_.OpenInput(settings->InputFileName);
-  } catch (...) {
-    ShowError("Cannot open input file");
-    return;
-  }
-  TheInputReader.Reset();
-
-  std::unique_ptr<OutputFile> output;
-  try {
-    output = files_.CreateOutput(settings->OutputFileName, *input);
-  } catch (...) {
-    ShowError("Cannot open output file");
-    return;  // the input closes here, once the message is gone
-  }
-
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  btGo->setEnabled(false);
-  btGo->repaint();
-
-  std::optional<std::string> failure;
-  try {
-    ExtractionRun(*settings, *input, *output, [this](const std::string& text) { ShowProgress(text); });
-  } catch (...) {
-    failure = DescribeFailure(std::current_exception());
-  }
-
-  input.reset();
-  try {
-    output->Close();
-  } catch (...) {
-    if (!failure) failure = DescribeFailure(std::current_exception());
-  }
-  output.reset();
-  QApplication::restoreOverrideCursor();
-  lbPercent->setText(QString());
-  btGo->setEnabled(true);
-
-  if (failure) ShowFailure(*failure);
+  GoOutcomes outcomes(*this);
+  GoCommand(texts, files_, outcomes);
 }
 
 void TfrmMain::ShowProgress(const std::string& text) {

@@ -37,6 +37,8 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
   void ShowError(const char* message);
   void ShowFailure(const std::string& text);
 
+  class GoOutcomes;
+
   FileSystem& files_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,40 @@ class MemoryOutputFile final : public OutputFile {
 
  private:
   std::string path_ = "memory.sql";
+};
+
+// A file system in memory: one log, one statements file, and failures on
+// demand. It remembers what was opened and whether it is still open.
+class MemoryFileSystem final : public FileSystem {
+ public:
+  std::string Log;
+  int FailingRead = -1;                                 // this read throws FileError
+  std::function<void(int read)> BeforeRead;             // called before every read
+  bool FailOpenInput = false;
+  bool FailCreateOutput = false;
+  bool FailClose = false;                               // the output's Close() throws
+  std::size_t Capacity = SIZE_MAX;                      // bytes the output takes
+
+  int InputOpens = 0;
+  int OutputCreates = 0;
+  std::string InputPath;
+  std::string OutputPath;
+  bool InputOpen = false;
+  bool OutputOpen = false;
+  bool OutputClosedByClose = false;
+  std::string Written;
+
+  std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override;
+};
+
+// The operating system's files, remembering whether the input is still open.
+class TrackingFileSystem final : public FileSystem {
+ public:
+  bool InputOpen = false;
+  int InputOpens = 0;
+  std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override;
 };
 
 }  // namespace corvalen::testing

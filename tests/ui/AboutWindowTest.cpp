@@ -1,4 +1,5 @@
-// Start-up, the once-only About window, and the application title.
+// Start-up, the once-only About window, and the application title as the
+// window takes it from Qt.
 #include <QApplication>
 #include <QDebug>
 #include <QFontInfo>
@@ -46,8 +47,6 @@ class AboutWindowTest : public QObject {
   void doubleActivationShowsAboutOnce();
   void applicationTitle_data();
   void applicationTitle();
-  void failureText_data();
-  void failureText();
 };
 
 void AboutWindowTest::layout() {
@@ -216,25 +215,6 @@ void AboutWindowTest::applicationTitle() {
   QFETCH(QString, path);
   QFETCH(QString, title);
   QCOMPARE(corvalen::ApplicationTitle(path), title);
-}
-
-void AboutWindowTest::failureText_data() {
-  QTest::addColumn<QString>("text");
-  QTest::addColumn<QString>("shown");
-  QTest::newRow("full stop added") << "Disk full" << "Disk full.";
-  QTest::newRow("full stop kept") << "Disk full." << "Disk full.";
-  QTest::newRow("lower code: blank") << "Disk full " << "Disk full ";
-  QTest::newRow("lower code: exclamation") << "Disk full!" << "Disk full!";
-  QTest::newRow("lower code: hyphen") << "a-" << "a-";
-  QTest::newRow("higher code: slash") << "in /tmp/" << "in /tmp/.";
-  QTest::newRow("higher code: quote") << "Cannot read \"x\": I/O error" << "Cannot read \"x\": I/O error.";
-  QTest::newRow("empty") << "" << "";
-}
-
-void AboutWindowTest::failureText() {
-  QFETCH(QString, text);
-  QFETCH(QString, shown);
-  QCOMPARE(QString::fromStdString(corvalen::FailureText(text.toStdString())), shown);
 }
 
 QTEST_MAIN(AboutWindowTest)

@@ -1,0 +1,61 @@
+// The Go command: the steps from seven typed texts to a closed statements
+// file, the same for every front end. A front end only turns the outcomes it
+// is handed into what its user sees: boxes, a label, lines, an exit status.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "File.h"
+#include "Progress.h"
+#include "RunSettings.h"
+
+namespace corvalen {
+
+// Why a run was not started, in the order the checks are made.
+enum class Refusal { Position, Input, Output };
+
+// The message a refusal is told with ("Cannot open input file").
+const char* RefusalMessage(Refusal refusal);
+
+// What a front end is told of one Go command, in this order: either one
+// Refused, or Busy(true), the progress texts, Busy(false), and Failed if the
+// run or the closing of a file failed.
+class GoFrontEnd {
+ public:
+  virtual ~GoFrontEnd() = default;
+
+  // The settings are good; nothing is open yet.
+  virtual void Starting(const RunSettings& /*settings*/) {}
+
+  // Nothing was created or truncated. `cause` is what the system said, empty
+  // for the position. An output refusal is told while the input is still
+  // open: it is closed when this returns.
+  virtual void Refused(Refusal refusal, const std::string& cause) = 0;
+
+  // On once both files are open, off once both are closed.
+  virtual void Busy(bool busy) = 0;
+
+  // Where the run's progress texts go; an empty function when nobody looks,
+  // so that the run does not make them at all.
+  virtual ShowProgress Progress() = 0;
+
+  // A failure during the run or at closing, after the idle state is back.
+  // What was found before it is in the statements file.
+  virtual void Failed(const std::string& text) = 0;
+};
+
+enum class GoOutcome { Done, Refused, Failed };
+
+GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& frontEnd);
+
+// A failure's text as the user is shown it: a full stop is added unless the
+// text ends in one or in a byte of lower code.
+std::string FailureText(std::string_view text);
+
+// The executable's file name without its folder, cut at its first full stop,
+// every byte after the first in lower case ("C:\\TOOLS\\TOOL.EXE" gives
+// "Tool"). Back slashes and drive colons end a folder only on Windows.
+std::string ApplicationTitle(std::string_view executablePath);
+
+}  // namespace corvalen

@@ -1,0 +1,178 @@
+#include "GoCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "InputReader.h"
+#include "MemoryFiles.h"
+
+namespace corvalen {
+namespace {
+
+using testing::MemoryFileSystem;
+
+const std::string kStatement = std::string(28, ' ') + "UPDATE TESTDTA.F4211 SET A=1\n";
+
+// Writes down every outcome, and what the files were like when it came.
+class RecordingFrontEnd final : public GoFrontEnd {
+ public:
+  explicit RecordingFrontEnd(MemoryFileSystem& files) : files_(files) {}
+
+  void Starting(const RunSettings& settings) override {
+    Events.push_back("starting " + settings.InputFileName + " > " + settings.OutputFileName);
+  }
+  void Refused(Refusal refusal, const std::string& cause) override {
+    Events.push_back(std::string("refused: ") + RefusalMessage(refusal) + (files_.InputOpen ? " (input open)" : ""));
+    Causes.push_back(cause);
+  }
+  void Busy(bool busy) override {
+    Events.push_back(std::string(busy ? "busy" : "idle") + (files_.InputOpen ? " (input open)" : "") +
+                     (files_.OutputOpen ? " (output open)" : ""));
+  }
+  ShowProgress Progress() override {
+    return [this](const std::string& text) { Progress_.push_back(text); };
+  }
+  void Failed(const std::string& text) override {
+    Events.push_back("failed: " + text + (files_.InputOpen || files_.OutputOpen ? " (a file open)" : ""));
+  }
+
+  std::vector<std::string> Events;
+  std::vector<std::string> Causes;
+  std::vector<std::string> Progress_;
+
+ private:
+  MemoryFileSystem& files_;
+};
+
+SettingsTexts Texts(std::string position = "29") {
+  SettingsTexts texts;
+  texts.InputFileName = "  in.log\t";
+  texts.OutputFileName = " out.sql ";
+  texts.Position = std::move(position);
+  return texts;
+}
+
+TEST(GoCommand, RefusalsComeInOrderAndTouchNothingAfterThem) {
+  struct Case {
+    const char* name;
+    std::string position;
+    bool failInput, failOutput;
+    std::vector<std::string> events;
+    int inputOpens, outputCreates;
+  };
+  const Case cases[] = {
+      {"bad position with a missing input", "abc", true, false,
+       {"refused: Position is not a valid number"}, 0, 0},
+      {"missing input", "29", true, false,
+       {"starting in.log > out.sql", "refused: Cannot open input file"}, 1, 0},
+      {"output not created: told while the input is open", "29", false, true,
+       {"starting in.log > out.sql", "refused: Cannot open output file (input open)"}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem files;
+    files.Log = kStatement;
+    files.FailOpenInput = c.failInput;
+    files.FailCreateOutput = c.failOutput;
+    RecordingFrontEnd frontEnd(files);
+    EXPECT_EQ(GoCommand(Texts(c.position), files, frontEnd), GoOutcome::Refused) << c.name;
+    EXPECT_EQ(frontEnd.Events, c.events) << c.name;
+    EXPECT_EQ(files.InputOpens, c.inputOpens) << c.name;
+    EXPECT_EQ(files.OutputCreates, c.outputCreates) << c.name;
+    EXPECT_FALSE(files.InputOpen) << c.name;
+    EXPECT_TRUE(frontEnd.Progress_.empty()) << c.name;
+  }
+}
+
+TEST(GoCommand, RefusalsCarryWhatTheSystemSaid) {
+  MemoryFileSystem files;
+  files.FailOpenInput = true;
+  RecordingFrontEnd frontEnd(files);
+  GoCommand(Texts(), files, frontEnd);
+  ASSERT_EQ(frontEnd.Causes.size(), 1u);
+  EXPECT_EQ(frontEnd.Causes[0], "Cannot open \"in.log\": No such file or directory");
+}
+
+TEST(GoCommand, RunIsBusyWithBothFilesOpenAndEndsIdleWithBothClosed) {
+  MemoryFileSystem files;
+  files.Log = kStatement + kStatement;
+  RecordingFrontEnd frontEnd(files);
+  // A reader left exhausted by an earlier run must not end this one at once.
+  TheInputReader.InputExhausted = true;
+  EXPECT_EQ(GoCommand(Texts(), files, frontEnd), GoOutcome::Done);
+  EXPECT_EQ(frontEnd.Events, (std::vector<std::string>{"starting in.log > out.sql",
+                                                        "busy (input open) (output open)", "idle"}));
+  EXPECT_EQ(files.InputPath, "in.log");
+  EXPECT_EQ(files.OutputPath, "out.sql");
+  EXPECT_TRUE(files.OutputClosedByClose);
+  const std::string record = "UPDATE TESTDTA.F4211 SET A=1;\r\n";
+  EXPECT_EQ(files.Written, record + record);
+  // Refills, then one text per record.
+  EXPECT_EQ(frontEnd.Progress_, (std::vector<std::string>{"0%", "100%", "100%", "100%"}));
+}
+
+TEST(GoCommand, FailuresDuringTheRunAreToldOnceIdleWithWhatWasFoundKept) {
+  struct Case {
+    const char* name;
+    int failingRead;
+    bool failClose;
+    std::size_t capacity;
+    std::string failure;
+  };
+  const std::string log = [] {
+    std::string text;
+    while (text.size() < 25000) text += kStatement;
+    return text;
+  }();
+  const Case cases[] = {
+      {"read", 1, false, SIZE_MAX, "Cannot read \"in.log\": Input/output error"},
+      {"write", -1, false, 100, "Cannot write \"memory.sql\": No space left on device"},
+      {"close", -1, true, SIZE_MAX, "Cannot write \"memory.sql\": Input/output error"},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem files;
+    files.Log = log;
+    files.FailingRead = c.failingRead;
+    files.FailClose = c.failClose;
+    files.Capacity = c.capacity;
+    RecordingFrontEnd frontEnd(files);
+    EXPECT_EQ(GoCommand(Texts(), files, frontEnd), GoOutcome::Failed) << c.name;
+    ASSERT_EQ(frontEnd.Events.size(), 4u) << c.name;
+    EXPECT_EQ(frontEnd.Events[2], "idle") << c.name;
+    EXPECT_EQ(frontEnd.Events[3], "failed: " + c.failure) << c.name;
+    EXPECT_FALSE(files.Written.empty()) << c.name;
+  }
+}
+
+TEST(GoCommand, FailureTextAddsAFullStopAfterHigherCodesOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Disk full", "Disk full."},     {"Disk full.", "Disk full."},  {"Disk full ", "Disk full "},
+      {"Disk full!", "Disk full!"},    {"a-", "a-"},                  {"in /tmp/", "in /tmp/."},
+      {"I/O \"x\"", "I/O \"x\""},      {"", ""},                      {"\xE9t\xE9", "\xE9t\xE9."},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(FailureText(text), shown) << text;
+}
+
+TEST(GoCommand, ApplicationTitleIsTheFileNameCutAtItsFirstFullStop) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"corvalen", "corvalen"},
+      {"/opt/CORVALEN", "Corvalen"},
+      {"/opt/My.Tool.exe", "My"},
+      {"/opt/v1.0/SQL.bin", "Sql"},
+      {"/home/a/.hidden", ""},
+      {"/x/Q.EXE", "Q"},
+#ifdef _WIN32
+      {"C:\\TOOLS\\TOOL.EXE", "Tool"},
+      {"C:TOOL.EXE", "Tool"},
+#else
+      {"/x/A\\B.EXE", "A\\b"},
+      {"/x/\xC3\x89T\xC3\x89.EXE", "\xC3\x89t\xC3\xA9"},  // UTF-8 letters change case too
+      {"/x/A\xFF\xC3.EXE", "A\xFF\xC3"},                  // bytes that are not UTF-8 stay
+#endif
+  };
+  for (const auto& [path, title] : cases) EXPECT_EQ(ApplicationTitle(path), title) << path;
+}
+
+}  // namespace
+}  // namespace corvalen
