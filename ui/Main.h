@@ -1,6 +1,7 @@
 // The working window: seven settings fields, the Go command and its progress.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 #include <string>
 
@@ -34,12 +35,17 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The window's place, or as near to it as keeps it on its screen.
+  void PlaceOnScreen();
   void ShowError(const char* message);
   void ShowFailure(const std::string& text);
 
   class GoOutcomes;
 
+  static constexpr QPoint kPlace{266, 115};
+
   FileSystem& files_;
+  bool placedWithFrame_ = false;
 };
 
 // The main window of the program, once it exists.
