@@ -44,16 +44,19 @@ class RecordWriter {
   bool failed_ = false;
 };
 
-// Progress after each record repeats itself until the next refill or until
-// the log grows, so the last text is kept.
+// The text after a record uses the size asked at the last refill: the
+// percentage moves only at refills anyway, and a system call per statement
+// cost more than the rest of the run on logs full of statements. A log that
+// grows is followed from the next refill on.
 class ProgressAfterRecord {
  public:
-  ProgressAfterRecord(InputFile& input, const ShowProgress& show) : input_(input), show_(show) {}
+  ProgressAfterRecord(InputFile& input, const InputReader& reader, const ShowProgress& show)
+      : input_(input), reader_(reader), show_(show) {}
 
   void Show() {
     if (!show_) return;
     const std::int64_t position = input_.Position();
-    const std::int64_t size = input_.Size();
+    const std::int64_t size = reader_.SizeAtRefill;
     if (position != position_ || size != size_) {
       position_ = position;
       size_ = size;
@@ -64,6 +67,7 @@ class ProgressAfterRecord {
 
  private:
   InputFile& input_;
+  const InputReader& reader_;
   const ShowProgress& show_;
   std::int64_t position_ = -1;
   std::int64_t size_ = -1;
@@ -216,8 +220,12 @@ class LineScanner {
   std::string carried_;
 };
 
-void Scan(InputReader& reader, InputFile& input, const ShowProgress& show, LineScanner& scanner) {
+void Scan(InputReader& reader, InputFile& input, const ShowProgress& show, LineScanner& scanner,
+          RecordWriter& writer) {
   for (;;) {
+    // Records are never held back while the system may keep the run
+    // waiting: a log read from a pipe that pauses shows what was found.
+    if (input.ReadMayWait(kInputBufferSize)) writer.Flush();
     reader.Refill(input, show);
     if (reader.InputExhausted) {
       scanner.EndCarriedLine();
@@ -266,10 +274,10 @@ std::string_view FindStatement(std::string_view cutLine, std::int64_t cutLength,
 void ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
                    const ShowProgress& show) {
   RecordWriter writer(output);
-  ProgressAfterRecord progress(input, show);
+  ProgressAfterRecord progress(input, TheInputReader, show);
   LineScanner scanner(settings, writer, progress);
   try {
-    Scan(TheInputReader, input, show, scanner);
+    Scan(TheInputReader, input, show, scanner, writer);
   } catch (...) {
     // What was found before a failed read still reaches the file.
     try {

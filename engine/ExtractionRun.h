@@ -23,7 +23,9 @@ std::string_view FindStatement(std::string_view cutLine, std::int64_t cutLength,
 
 // Reads `input` through TheInputReader (already reset) to its end and writes
 // the records to `output`. Throws FileError when a read or a write fails;
-// the records found before it are written first.
+// the records found before it are written first. Records are gathered in
+// blocks but never held back across a read that may wait (see
+// InputFile::ReadMayWait), nor past the end.
 void ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
                    const ShowProgress& show);
 
