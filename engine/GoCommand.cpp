@@ -144,6 +144,7 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
     try {
       // Wrapped only now: the output's checks compare with the file itself.
       input = std::make_unique<ReadAheadInput>(std::move(input));
+      frontEnd.Reading(*input);
       ExtractionRun(*settings, *input, *output, frontEnd.Progress());
     } catch (...) {
       failure = Describe(std::current_exception());

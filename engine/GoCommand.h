@@ -40,6 +40,11 @@ class GoFrontEnd {
   // so that the run does not make them at all.
   virtual ShowProgress Progress() = 0;
 
+  // The log as the run reads it, told just before the run starts and valid
+  // until Busy(false): its Position() is the bytes handed to the run so far,
+  // known without asking the system.
+  virtual void Reading(const InputFile& /*input*/) {}
+
   // A failure during the run or at closing, after the idle state is back.
   // What was found before it is in the statements file.
   virtual void Failed(const std::string& text) = 0;
