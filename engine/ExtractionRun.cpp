@@ -50,28 +50,17 @@ class RecordWriter {
 // grows is followed from the next refill on.
 class ProgressAfterRecord {
  public:
-  ProgressAfterRecord(InputFile& input, const InputReader& reader, const ShowProgress& show)
+  ProgressAfterRecord(InputFile& input, InputReader& reader, const ShowProgress& show)
       : input_(input), reader_(reader), show_(show) {}
 
   void Show() {
-    if (!show_) return;
-    const std::int64_t position = input_.Position();
-    const std::int64_t size = reader_.SizeAtRefill;
-    if (position != position_ || size != size_) {
-      position_ = position;
-      size_ = size;
-      text_ = ProgressText(position, size);
-    }
-    show_(text_);
+    if (show_) show_(reader_.Texts.Text(input_.Position(), reader_.SizeAtRefill));
   }
 
  private:
   InputFile& input_;
-  const InputReader& reader_;
+  InputReader& reader_;
   const ShowProgress& show_;
-  std::int64_t position_ = -1;
-  std::int64_t size_ = -1;
-  std::string text_;
 };
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)

@@ -16,7 +16,7 @@ void InputReader::Refill(InputFile& input, const ShowProgress& show) {
     // Before the read: the position is what has been read so far.
     const std::int64_t position = input.Position();
     SizeAtRefill = input.Size();
-    show(ProgressText(position, SizeAtRefill));
+    show(Texts.Text(position, SizeAtRefill));
   }
   BufferCount = static_cast<std::int32_t>(input.Read(InputBuffer, kInputBufferSize));
   BufferPos = 0;

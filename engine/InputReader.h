@@ -19,6 +19,7 @@ struct InputReader {
   // The log's size as asked at the last refill (only asked when somebody
   // looks at the progress): the texts between two refills use it.
   std::int64_t SizeAtRefill = 0;
+  ProgressTexts Texts;
 
   void Reset();
 

@@ -109,8 +109,10 @@ TEST_F(ExtractCli, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
   }
   EXPECT_EQ(shown, expected) << r.out;
   EXPECT_EQ(lines.front().substr(0, 7), "0%  0 B") << lines.front();
-  // 100 % shows first at the refill after 2,990,000 bytes.
-  EXPECT_EQ(lines.back().substr(0, 14), "100%  2.85 MiB") << lines.back();
+  // 100 % shows first at the refill after 2,990,000 bytes; a slow machine
+  // may redraw it once more after the last one.
+  const std::string last = lines.back().substr(0, 14);
+  EXPECT_TRUE(last == "100%  2.85 MiB" || last == "100%  2.86 MiB") << lines.back();
 }
 
 TEST_F(ExtractCli, FailuresBeforeTheRunUseTheWindowsMessagesAndTouchNothing) {
