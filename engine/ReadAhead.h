@@ -13,9 +13,10 @@
 
 namespace corvalen {
 
-// Beyond this, larger reads gained nothing measurable on 1 GiB logs, and the
-// block stays in the second-level cache while the run goes through it.
-inline constexpr std::size_t kReadAheadBlock = 512 * 1024;
+// Measured on 1 GiB logs: reads of 64 and 128 KiB still cost more, 256 and
+// 512 KiB the same, 1 and 4 MiB more again (the block no longer stays in
+// the second-level cache while the run goes through it).
+inline constexpr std::size_t kReadAheadBlock = 256 * 1024;
 
 class ReadAheadInput final : public InputFileWrapper {
  public:
