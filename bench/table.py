@@ -5,7 +5,9 @@ ratios, and checks the ratios against the goals; with --summary, many logs
 into one line each.
 
 Ratios are taken between medians of the same run of run.sh: the machine may
-be busy with other work, and a median shrugs off a few disturbed runs."""
+be busy with other work, and a median shrugs off a few disturbed runs. Each
+ratio is also given by processor time (user + sys, means), which a machine
+shared with other builds disturbs far less than the wall clock."""
 import json
 import statistics
 import sys
@@ -22,6 +24,10 @@ def load(paths):
         with open(path) as f:
             results.update({r["command"]: r for r in json.load(f)["results"]})
     return results, lambda name: statistics.median(results[name]["times"])
+
+
+def cpu(results, name):
+    return results[name]["user"] + results[name]["system"]
 
 
 def cell(value, digits=0):
@@ -41,12 +47,16 @@ def summary(groups):
         none = median(NONE)
         cells = [cell(get(n) * 1000 if get(n) else None) for n in names]
         peers = [get(n) for n in PEERS if get(n)]
-        ratios = [none / median("dd bs=10000"), none / median("cat"),
-                  get(TERMINAL) / none if get(TERMINAL) else None,
-                  get(WINDOW) / none if get(WINDOW) else None,
-                  min(peers) / none if peers else None]
-        print(f"| {name} | " + " | ".join(cells) + " | " + " | ".join(cell(r, 2) for r in ratios) + " |")
-    print("\nTimes are medians in ms.\n")
+        c = lambda n: cpu(results, n) if n in results else None
+        ratios = [(none / median("dd bs=10000"), c(NONE) / c("dd bs=10000")),
+                  (none / median("cat"), c(NONE) / c("cat")),
+                  (get(TERMINAL) / none, c(TERMINAL) / c(NONE)) if get(TERMINAL) else (None, None),
+                  (get(WINDOW) / none, c(WINDOW) / c(NONE)) if get(WINDOW) else (None, None),
+                  (min(peers) / none, min(c(n) for n in PEERS if n in results) / c(NONE)) if peers else (None, None)]
+        print(f"| {name} | " + " | ".join(cells) + " | "
+              + " | ".join(f"{cell(w, 2)} ({cell(u, 2)})" for w, u in ratios) + " |")
+    print("\nTimes are medians in ms; each ratio is of the medians, and in brackets of the processor times"
+          " (user + sys).\n")
 
 
 def main():
@@ -69,22 +79,26 @@ def main():
     print()
 
     goals = []
-    floor = median("dd bs=10000, then the statements written")
-    goals.append((f"{NONE} ÷ (dd bs=10000, then the statements written)", none / floor,
-                  "a floor: the same reading and writing, no scan", None))
-    goals.append((f"{NONE} ÷ dd bs=10000", none / dd, "≤ 1.0 on the 8 % log", none / dd <= 1.0))
-    goals.append((f"{NONE} ÷ cat", none / median("cat"), "≤ 3 on the 8 % log", none / median("cat") <= 3))
+    ratio = lambda a, b: (median(a) / median(b), cpu(results, a) / cpu(results, b))
+    floor = "dd bs=10000, then the statements written"
+    goals.append((f"{NONE} ÷ ({floor})", ratio(NONE, floor), "a floor: the same reading and writing, no scan",
+                  None))
+    goals.append((f"{NONE} ÷ dd bs=10000", ratio(NONE, "dd bs=10000"), "≤ 1.0 on the 8 % log", 1.0))
+    goals.append((f"{NONE} ÷ cat", ratio(NONE, "cat"), "≤ 3 on the 8 % log", 3))
     for row in (TERMINAL, WINDOW):
         if row in results:
-            goals.append((f"{row} ÷ {NONE}", median(row) / none, "≤ 1.3", median(row) / none <= 1.3))
+            goals.append((f"{row} ÷ {NONE}", ratio(row, NONE), "≤ 1.3", 1.3))
     peers = [p for p in PEERS if p in results]
     if peers:
         fastest = min(peers, key=median)
-        goals.append((f"fastest peer ({fastest}) ÷ {NONE}", median(fastest) / none, "≥ 3 on the 8 % log",
-                      median(fastest) / none >= 3))
-    for name, value, goal, met in goals:
-        verdict = goal if met is None else f"goal {goal}: {'met' if met else 'NOT met'}"
-        print(f"- {name}: **{value:.2f}** ({verdict})")
+        goals.append((f"fastest peer ({fastest}) ÷ {NONE}", ratio(fastest, NONE), "≥ 3 on the 8 % log", -3))
+    for name, (wall, processor), goal, limit in goals:
+        if limit is None:
+            verdict = goal
+        else:
+            met = wall >= -limit if limit < 0 else wall <= limit
+            verdict = f"goal {goal}: {'met' if met else 'NOT met'}"
+        print(f"- {name}: **{wall:.2f}**, by processor time {processor:.2f} ({verdict})")
     print()
 
 
