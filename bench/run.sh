@@ -3,16 +3,20 @@
 # a user would reach for instead, on the same warm logs in one run, and
 # prints a table of times and ratios (also left in $DIR/results.md).
 #
-#   bench/run.sh [--quick | --case SIZE SHARE EOL ...] [--runs N] [--dir DIR]
+#   bench/run.sh [--quick | --case SIZE SHARE EOL ...] [--runs N] [--peer-runs N] [--dir DIR]
 #
-#   (nothing) 100 MiB and 1 GiB logs with 1, 8 and 30 % statements, LF and
-#             CR LF: twelve logs, about half an hour
+#   (nothing) 1 GiB logs with 1, 8, 30 and 100 % statements, LF and CR LF:
+#             eight logs, about 40 minutes (sed and rg take minutes each on
+#             the larger shares)
 #   --quick   only the 1 GiB logs with 8 % statements (LF and CR LF)
-#   --case    one log of your choice, e.g. --case 10M 8 crlf (repeatable)
-#   --runs N  at most N timed runs per command (default 10); every command
-#             runs at least 3 times and, below N, until 3 seconds have passed
+#   --case    one log of your choice, e.g. --case 100M 8 crlf (repeatable)
+#   --runs N  at most N timed runs per command of ours and dd and cat
+#             (default 10); each runs at least 3 times and, below N, until
+#             3 seconds have passed
+#   --peer-runs N  timed runs of grep, sed and rg (default 1: they take 3 to
+#             100 times as long, and their place is not in doubt)
 #   --dir DIR where logs, outputs and the build go (default
-#             /tmp/corvalen-bench; about 7 GiB for the whole set)
+#             /tmp/corvalen-bench; about 9 GiB for the whole set)
 #
 # Needs hyperfine, ripgrep, GNU grep and sed, /usr/bin/time, python3, cmake,
 # ninja; the window's row needs Qt 6 (else it is left out).
@@ -21,6 +25,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DIR=/tmp/corvalen-bench
 RUNS=10
+PEER_RUNS=1
 CASES=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -28,12 +33,13 @@ while [ $# -gt 0 ]; do
     --case) [ $# -ge 4 ] || { echo "$0: --case SIZE SHARE EOL" >&2; exit 2; }
       CASES+=("$2" "$3" "$4"); shift 3 ;;
     --runs) RUNS=$2; shift ;;
+    --peer-runs) PEER_RUNS=$2; shift ;;
     --dir) DIR=$2; shift ;;
-    *) echo "usage: $0 [--quick | --case SIZE SHARE EOL ...] [--runs N] [--dir DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--quick | --case SIZE SHARE EOL ...] [--runs N] [--peer-runs N] [--dir DIR]" >&2; exit 2 ;;
   esac
   shift
 done
-for tool in hyperfine rg grep sed dd cat python3 cmake ninja; do
+for tool in hyperfine rg grep sed dd cat script python3 cmake ninja; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "$0: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
@@ -71,17 +77,13 @@ RESULTS=$DIR/results.md
 : >"$RESULTS"
 FAILED=0
 
-# Every tool must find the same statements before it is timed.
+# Each tool's statements, left by its timed run, must be the extractor's.
 check_outputs() {  # log
   local log=$1 expected
   expected=$(cat "$log.count")
-  "$BIN/corvalen-extract" --progress none "$log" "$DIR/out/extract.txt"
-  tr -d '\r' <"$DIR/out/extract.txt" >"$DIR/out/extract.lf"
-  sh "$PEERS/grep.sh" "$log" "$DIR/out/grep.txt"
-  sh "$PEERS/sed.sh" "$log" "$DIR/out/sed.txt"
-  sh "$PEERS/rg.sh" "$log" "$DIR/out/rg.txt"
+  tr -d '\r' <"$DIR/expected.txt" >"$DIR/out/extract.lf"
   local found
-  found=$(wc -l <"$DIR/out/extract.txt")
+  found=$(wc -l <"$DIR/expected.txt")
   if [ "$found" -ne "$expected" ]; then
     echo "FAILED: corvalen-extract found $found statements in $log, the generator wrote $expected" >&2
     FAILED=1
@@ -96,25 +98,25 @@ check_outputs() {  # log
       FAILED=1
     }
   done
-  if [ "$UI" = ON ]; then
-    env QT_QPA_PLATFORM=offscreen timeout 600 "$BIN/corvalen-bench-window" "$log" "$DIR/out/window.txt" \
-      2>"$DIR/window.log" || {
-      echo "FAILED: the window's run on $log" >&2
-      FAILED=1
-    }
-    cmp -s "$DIR/out/extract.txt" "$DIR/out/window.txt" || {
-      echo "FAILED: the window's statements differ from corvalen-extract's in $log" >&2
-      FAILED=1
-    }
-  fi
-  mv "$DIR/out/extract.txt" "$DIR/expected.txt"
   rm -f "$DIR"/out/*
 }
 
 bench_case() {  # name size share eol
   local log
   log=$(make_log "$1" "$2" "$3" "$4")
-  check_outputs "$log"
+  "$BIN/corvalen-extract" --progress none "$log" "$DIR/expected.txt"
+  if [ "$UI" = ON ]; then
+    env QT_QPA_PLATFORM=offscreen timeout 600 "$BIN/corvalen-bench-window" "$log" "$DIR/out/window.txt" \
+      2>"$DIR/window.log" || {
+      echo "FAILED: the window's run on $log" >&2
+      FAILED=1
+    }
+    cmp -s "$DIR/expected.txt" "$DIR/out/window.txt" || {
+      echo "FAILED: the window's statements differ from corvalen-extract's in $log" >&2
+      FAILED=1
+    }
+    rm -f "$DIR/out/window.txt"
+  fi
   cat "$log" >/dev/null  # warm
   local out=$DIR/out/result.txt
   local cmds=(
@@ -127,24 +129,30 @@ bench_case() {  # name size share eol
     -n "extract --progress auto, on a terminal (script)" "script -qec '$BIN/corvalen-extract --progress auto $log $out' /dev/null"
   )
   [ "$UI" = ON ] && cmds+=(-n "window (offscreen)" "env QT_QPA_PLATFORM=offscreen $BIN/corvalen-bench-window $log $out")
-  cmds+=(
-    -n "grep -E" "sh $PEERS/grep.sh $log $out"
-    -n "sed -nE" "sh $PEERS/sed.sh $log $out"
-    -n "rg -r" "sh $PEERS/rg.sh $log $out"
-  )
   # Output goes to a fresh file each time: a run never waits on the writing
   # back of the previous run's output.
   hyperfine -N --style basic --warmup 1 --min-runs 3 --max-runs "$RUNS" --prepare "rm -f $out" \
     --export-json "$DIR/json/$1.json" "${cmds[@]}" >"$DIR/json/$1.txt" 2>&1 ||
     { cat "$DIR/json/$1.txt" >&2; exit 1; }
-  python3 "$ROOT/bench/table.py" "$DIR/json/$1.json" "$1 ($(stat -c %s "$log") bytes, $(cat "$log.count") statements)" \
-    | tee -a "$RESULTS"
-  rm -f "$out" "$DIR/expected.txt"
+  rm -f "$out"
+  # The peers, right after, each into its own file, checked once timed.
+  local peers=()
+  for peer in grep sed rg; do
+    local flags
+    case $peer in grep) flags=-E ;; sed) flags=-nE ;; rg) flags=-r ;; esac
+    peers+=(-n "$peer $flags" "sh $PEERS/$peer.sh $log $DIR/out/$peer.txt" --prepare "rm -f $DIR/out/$peer.txt")
+  done
+  hyperfine -N --style basic --runs "$PEER_RUNS" --export-json "$DIR/json/$1-peers.json" "${peers[@]}" \
+    >"$DIR/json/$1-peers.txt" 2>&1 || { cat "$DIR/json/$1-peers.txt" >&2; exit 1; }
+  check_outputs "$log"
+  python3 "$ROOT/bench/table.py" "$1 ($(stat -c %s "$log") bytes, $(cat "$log.count") statements)" \
+    "$DIR/json/$1.json" "$DIR/json/$1-peers.json" | tee -a "$RESULTS"
+  rm -f "$DIR/expected.txt"
 }
 
 if [ ${#CASES[@]} -eq 0 ]; then
-  for size in 100M 1G; do
-    for share in 1 8 30; do
+  for size in 1G; do
+    for share in 1 8 30 100; do
       for eol in lf crlf; do
         CASES+=("$size" "$share" "$eol")
       done
@@ -158,7 +166,8 @@ done
 
 summary=()
 for ((i = 0; i < ${#CASES[@]}; i += 3)); do
-  summary+=("$DIR/json/$(echo "${CASES[i]}" | tr MGK mgk)-${CASES[i + 1]}-${CASES[i + 2]}.json")
+  name=$(echo "${CASES[i]}" | tr MGK mgk)-${CASES[i + 1]}-${CASES[i + 2]}
+  summary+=("$name=$DIR/json/$name.json,$DIR/json/$name-peers.json")
 done
 { echo "### All logs"; echo; python3 "$ROOT/bench/table.py" --summary "${summary[@]}"; } | tee -a "$RESULTS"
 
@@ -170,10 +179,11 @@ done
   echo "|---|---|"
   one_line=$DIR/logs/one-line-1g.log
   [ -s "$one_line" ] || "$BIN/corvalen-loggen" --one-line --size 1G "$one_line" >"$one_line.count"
-  for log in "$DIR/logs/1g-8-lf.log" "$one_line"; do
-    [ -s "$log" ] || make_log 1g-8-lf 1G 8 lf >/dev/null
-    rss=$(/usr/bin/time -f %M "$BIN/corvalen-extract" --progress none "$log" "$DIR/out/rss.txt" 2>&1 >/dev/null | tail -1)
-    echo "| $(basename "$log") | $((rss / 1024)).$(( (rss % 1024) * 10 / 1024 )) MiB ($rss KiB) |"
+  for log in "$DIR"/logs/*.log; do
+    for mode in none lines; do
+      rss=$(/usr/bin/time -f %M "$BIN/corvalen-extract" --progress $mode "$log" "$DIR/out/rss.txt" 2>&1 >/dev/null | tail -1)
+      echo "| $(basename "$log"), --progress $mode | $((rss / 1024)).$(( (rss % 1024) * 10 / 1024 )) MiB ($rss KiB) |"
+    done
   done
   rm -f "$DIR/out/rss.txt"
   echo

@@ -1,75 +1,104 @@
 #!/usr/bin/env python3
-"""Turns one hyperfine JSON export of bench/run.sh into a Markdown table of
-times and ratios, and checks the ratios against the goals; with --summary,
-many exports into one line each.
+"""Turns the hyperfine JSON exports of one log from bench/run.sh (the
+extractor's rows and the peers' rows) into a Markdown table of times and
+ratios, and checks the ratios against the goals; with --summary, many logs
+into one line each.
 
-Ratios are taken between medians of the same run: the machine may be busy
-with other work, and a median shrugs off a few disturbed runs."""
+Ratios are taken between medians of the same run of run.sh: the machine may
+be busy with other work, and a median shrugs off a few disturbed runs. Each
+ratio is also given by processor time (user + sys, means), which a machine
+shared with other builds disturbs far less than the wall clock."""
 import json
 import statistics
 import sys
 
 PEERS = ("grep -E", "sed -nE", "rg -r")
+NONE = "extract --progress none"
+TERMINAL = "extract --progress auto, on a terminal (script)"
+WINDOW = "window (offscreen)"
 
 
-def load(path):
-    with open(path) as f:
-        results = {r["command"]: r for r in json.load(f)["results"]}
+def load(paths):
+    results = {}
+    for path in paths:
+        with open(path) as f:
+            results.update({r["command"]: r for r in json.load(f)["results"]})
     return results, lambda name: statistics.median(results[name]["times"])
 
 
-def summary(paths):
-    print("| log | dd bs=10000 | dd, then the statements written | extract none | extract lines | window "
-          "| grep -E | sed -nE | rg -r | none ÷ dd | fastest peer ÷ none | window ÷ lines |")
-    print("|---|" + "---:|" * 12)
-    for path in paths:
-        results, median = load(path)
-        name = path.rsplit("/", 1)[-1].removesuffix(".json")
-        window = median("window (offscreen)") if "window (offscreen)" in results else None
-        cells = [median(n) * 1000 for n in ("dd bs=10000", "dd bs=10000, then the statements written",
-                                            "extract --progress none", "extract --progress lines")]
-        cells.append(window * 1000 if window else None)
-        cells += [median(n) * 1000 for n in PEERS]
-        none, lines = median("extract --progress none"), median("extract --progress lines")
-        ratios = [none / median("dd bs=10000"), min(median(n) for n in PEERS) / none,
-                  window / lines if window else None]
-        print(f"| {name} | " + " | ".join("–" if c is None else f"{c:.0f}" for c in cells) + " | "
-              + " | ".join("–" if r is None else f"{r:.2f}" for r in ratios) + " |")
-    print("\nTimes are medians in ms.\n")
+def cpu(results, name):
+    return results[name]["user"] + results[name]["system"]
+
+
+def cell(value, digits=0):
+    return "–" if value is None else f"{value:.{digits}f}"
+
+
+def summary(groups):
+    names = ("cat", "dd bs=10000", "dd bs=10000, then the statements written", NONE,
+             "extract --progress lines", TERMINAL, WINDOW) + PEERS
+    print("| log | cat | dd bs=10000 | dd, then the statements written | extract none | extract lines "
+          "| extract on a terminal | window | grep -E | sed -nE | rg -r "
+          "| none ÷ dd | none ÷ cat | terminal ÷ none | window ÷ none | fastest peer ÷ none |")
+    print("|---|" + "---:|" * 15)
+    for name, paths in groups:
+        results, median = load(paths)
+        get = lambda n: median(n) if n in results else None
+        none = median(NONE)
+        cells = [cell(get(n) * 1000 if get(n) else None) for n in names]
+        peers = [get(n) for n in PEERS if get(n)]
+        c = lambda n: cpu(results, n) if n in results else None
+        ratios = [(none / median("dd bs=10000"), c(NONE) / c("dd bs=10000")),
+                  (none / median("cat"), c(NONE) / c("cat")),
+                  (get(TERMINAL) / none, c(TERMINAL) / c(NONE)) if get(TERMINAL) else (None, None),
+                  (get(WINDOW) / none, c(WINDOW) / c(NONE)) if get(WINDOW) else (None, None),
+                  (min(peers) / none, min(c(n) for n in PEERS if n in results) / c(NONE)) if peers else (None, None)]
+        print(f"| {name} | " + " | ".join(cells) + " | "
+              + " | ".join(f"{cell(w, 2)} ({cell(u, 2)})" for w, u in ratios) + " |")
+    print("\nTimes are medians in ms; each ratio is of the medians, and in brackets of the processor times"
+          " (user + sys).\n")
 
 
 def main():
     if sys.argv[1] == "--summary":
-        summary(sys.argv[2:])
+        # name=json[,json...] for each log
+        summary([(arg.split("=", 1)[0], arg.split("=", 1)[1].split(",")) for arg in sys.argv[2:]])
         return
-    path, title = sys.argv[1], sys.argv[2]
-    results, median = load(path)
+    title, paths = sys.argv[1], sys.argv[2:]
+    results, median = load(paths)
 
     dd = median("dd bs=10000")
-    none = median("extract --progress none")
-    print(f"### {title}\n")
-    print("| command | median ms | mean ± σ ms | user + sys ms | × dd bs=10000 | × extract none |")
-    print("|---|---:|---:|---:|---:|---:|")
+    none = median(NONE)
+    print(f"#### {title}\n")
+    print("| command | median ms | mean ± σ ms | user + sys ms | runs | × dd bs=10000 | × extract none |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
     for name, r in results.items():
         m = median(name)
-        print(f"| {name} | {m * 1000:.0f} | {r['mean'] * 1000:.0f} ± {r['stddev'] * 1000:.0f} "
-              f"| {(r['user'] + r['system']) * 1000:.0f} | {m / dd:.2f} | {m / none:.2f} |")
+        print(f"| {name} | {m * 1000:.0f} | {r['mean'] * 1000:.0f} ± {(r['stddev'] or 0) * 1000:.0f} "
+              f"| {(r['user'] + r['system']) * 1000:.0f} | {len(r['times'])} | {m / dd:.2f} | {m / none:.2f} |")
     print()
 
     goals = []
-    floor = median("dd bs=10000, then the statements written")
-    goals.append(("extract --progress none ÷ (dd bs=10000, then the statements written)", none / floor,
-                  "a floor: the same reading and writing, no scan", True))
-    goals.append(("extract --progress none ÷ dd bs=10000", none / dd, "≤ 1.3", none / dd <= 1.3))
-    fastest = min(PEERS, key=median)
-    goals.append((f"fastest peer ({fastest}) ÷ extract --progress none", median(fastest) / none, "≥ 3",
-                  median(fastest) / none >= 3))
-    if "window (offscreen)" in results:
-        ratio = median("window (offscreen)") / median("extract --progress lines")
-        goals.append(("window ÷ extract --progress lines", ratio, "≤ 2", ratio <= 2))
-    for name, value, goal, met in goals:
-        verdict = goal if goal.startswith("a floor") else f"goal {goal}: {'met' if met else 'NOT met'}"
-        print(f"- {name}: **{value:.2f}** ({verdict})")
+    ratio = lambda a, b: (median(a) / median(b), cpu(results, a) / cpu(results, b))
+    floor = "dd bs=10000, then the statements written"
+    goals.append((f"{NONE} ÷ ({floor})", ratio(NONE, floor), "a floor: the same reading and writing, no scan",
+                  None))
+    goals.append((f"{NONE} ÷ dd bs=10000", ratio(NONE, "dd bs=10000"), "≤ 1.0 on the 8 % log", 1.0))
+    goals.append((f"{NONE} ÷ cat", ratio(NONE, "cat"), "≤ 3 on the 8 % log", 3))
+    for row in (TERMINAL, WINDOW):
+        if row in results:
+            goals.append((f"{row} ÷ {NONE}", ratio(row, NONE), "≤ 1.3", 1.3))
+    peers = [p for p in PEERS if p in results]
+    if peers:
+        fastest = min(peers, key=median)
+        goals.append((f"fastest peer ({fastest}) ÷ {NONE}", ratio(fastest, NONE), "≥ 3 on the 8 % log", -3))
+    for name, (wall, processor), goal, limit in goals:
+        if limit is None:
+            verdict = goal
+        else:
+            met = wall >= -limit if limit < 0 else wall <= limit
+            verdict = f"goal {goal}: {'met' if met else 'NOT met'}"
+        print(f"- {name}: **{wall:.2f}**, by processor time {processor:.2f} ({verdict})")
     print()
 
 

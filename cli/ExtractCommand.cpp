@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -83,9 +84,26 @@ void WriteAll(int fd, std::string_view text) {
 bool IsTerminal(int fd) { return ::isatty(fd) != 0; }
 #endif
 
+// "412 MiB", "1.21 GiB": three significant digits at most, as pv shows them.
+std::string HumanBytes(double bytes) {
+  static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  int unit = 0;
+  while (bytes >= 1000 && unit < 4) {
+    bytes /= 1024;
+    ++unit;
+  }
+  char text[32];
+  const int decimals = unit == 0 || bytes >= 100 ? 0 : bytes >= 10 ? 1 : 2;
+  std::snprintf(text, sizeof text, "%.*f %s", decimals, bytes, kUnits[unit]);
+  return text;
+}
+
 // Progress on standard error. Lines are gathered and sent whenever the text
 // changes, so a reader sees each new percentage at once without paying a
-// system call for every repeat.
+// system call for every repeat. On a terminal one line is redrawn in place
+// with the bytes read and the rate: when the percentage changes, and while
+// it stands still (a pipe, a slow share) at most four times a second,
+// looked at only when the run has read more.
 class ProgressPrinter {
  public:
   explicit ProgressPrinter(ProgressMode mode) : mode_(mode) {}
@@ -100,15 +118,24 @@ class ProgressPrinter {
     return [this](const std::string& text) { InPlace(text); };
   }
 
+  void Reading(const InputFile& input) {
+    input_ = &input;
+    start_ = Clock::now();
+  }
+
   void Finish() {
-    if (mode_ == ProgressMode::Auto && !last_.empty()) {
-      WriteAll(STDERR_FILENO, "\r     \r");
+    input_ = nullptr;
+    if (mode_ == ProgressMode::Auto && shown_ > 0) {
+      WriteAll(STDERR_FILENO, "\r" + std::string(shown_, ' ') + "\r");
+      shown_ = 0;
       last_.clear();
     }
     Flush();
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   void Line(const std::string& text) {
     if (text != last_ || pending_.size() > 60000) Flush();
     last_ = text;
@@ -117,9 +144,30 @@ class ProgressPrinter {
   }
 
   void InPlace(const std::string& text) {
-    if (text == last_) return;
+    const std::int64_t position = input_ != nullptr ? input_->Position() : 0;
+    if (text == last_) {
+      if (position == position_) return;
+      position_ = position;
+      if (Clock::now() - drawn_ < std::chrono::milliseconds(250)) return;
+    }
     last_ = text;
-    WriteAll(STDERR_FILENO, "\r" + text);
+    position_ = position;
+    Draw();
+  }
+
+  void Draw() {
+    drawn_ = Clock::now();
+    std::string line = last_;
+    if (input_ != nullptr) {
+      line += "  " + HumanBytes(static_cast<double>(position_));
+      const double seconds = std::chrono::duration<double>(drawn_ - start_).count();
+      if (seconds >= 0.1) line += "  " + HumanBytes(static_cast<double>(position_) / seconds) + "/s";
+    }
+    // Blanks over what is left of a longer line before.
+    const std::size_t length = line.size();
+    if (length < shown_) line.append(shown_ - length, ' ');
+    shown_ = length;
+    WriteAll(STDERR_FILENO, "\r" + line);
   }
 
   void Flush() {
@@ -130,6 +178,11 @@ class ProgressPrinter {
   ProgressMode mode_;
   std::string last_;
   std::string pending_;
+  const InputFile* input_ = nullptr;
+  Clock::time_point start_;
+  Clock::time_point drawn_;
+  std::int64_t position_ = -1;
+  std::size_t shown_ = 0;  // length of the line on the terminal
 };
 
 // The window's message, then what the system said.
@@ -218,7 +271,7 @@ int ParseArguments(int argc, char** argv, Arguments& args) {
        "Column where statements start, 1-based; a statement\nmay begin up to four bytes later");
   text("--separator", args.texts.Separator, "Added after each statement");
   app.add_option("--progress", progress,
-                 "auto: percentage in place on a terminal, else nothing;\n"
+                 "auto: on a terminal the percentage, bytes read and\nrate, redrawn in place; elsewhere nothing;\n"
                  "lines: every progress text on a line of its own;\nnone: nothing")
       ->type_name("MODE")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
@@ -303,6 +356,8 @@ class ExtractOutcomes final : public GoFrontEnd {
                                   Plural(stats.BytesRead, "byte") + " read, " + time + "\n");
     }
   }
+
+  void Reading(const InputFile& input) override { printer_.Reading(input); }
 
   void Failed(const std::string& text) override {
     status_ = Failure(std::string(kProgram) + ": " + text, nullptr);

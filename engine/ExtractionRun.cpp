@@ -44,30 +44,23 @@ class RecordWriter {
   bool failed_ = false;
 };
 
-// Progress after each record repeats itself until the next refill or until
-// the log grows, so the last text is kept.
+// The text after a record uses the size asked at the last refill: the
+// percentage moves only at refills anyway, and asking the system after every
+// statement was about a quarter of a run with progress on a log with 8 %
+// statements. A log that grows is followed from the next refill on.
 class ProgressAfterRecord {
  public:
-  ProgressAfterRecord(InputFile& input, const ShowProgress& show) : input_(input), show_(show) {}
+  ProgressAfterRecord(InputFile& input, InputReader& reader, const ShowProgress& show)
+      : input_(input), reader_(reader), show_(show) {}
 
   void Show() {
-    if (!show_) return;
-    const std::int64_t position = input_.Position();
-    const std::int64_t size = input_.Size();
-    if (position != position_ || size != size_) {
-      position_ = position;
-      size_ = size;
-      text_ = ProgressText(position, size);
-    }
-    show_(text_);
+    if (show_) show_(reader_.Texts.Text(input_.Position(), reader_.SizeAtRefill));
   }
 
  private:
   InputFile& input_;
+  InputReader& reader_;
   const ShowProgress& show_;
-  std::int64_t position_ = -1;
-  std::int64_t size_ = -1;
-  std::string text_;
 };
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -149,11 +142,10 @@ class LineEndFinder {
 class LineScanner {
  public:
   LineScanner(const RunSettings& settings, RecordWriter& writer, ProgressAfterRecord& progress,
-              InputFile& input, const InputReader& reader)
+              const InputReader& reader)
       : settings_(settings),
         writer_(writer),
         progress_(progress),
-        input_(input),
         reader_(reader),
         cut_(settings.TextPosition > 1 ? std::int64_t{settings.TextPosition} - 1 : 0) {
     std::int32_t longestMatch = 0;
@@ -202,6 +194,14 @@ class LineScanner {
     lineLength_ = 0;
   }
 
+  // The reader's buffer was refilled: its bytes follow those handed out so
+  // far. Counted here rather than asked of the file, which would add a
+  // question the reader does not ask.
+  void Refilled() {
+    bufferOffset_ = stats_.BytesRead;
+    stats_.BytesRead += reader_.BufferCount;
+  }
+
   const RunStats& Stats() const { return stats_; }
 
  private:
@@ -227,33 +227,37 @@ class LineScanner {
         carried ? carriedStart_ + cut_ + skipped : LogOffset(reinterpret_cast<const unsigned char*>(statement.data()));
   }
 
-  // Where a byte of the reader's buffer lies in the log; asked only for a
-  // cut statement and a carried line, never for every line.
+  // Where a byte of the reader's buffer lies in the log.
   std::int64_t LogOffset(const unsigned char* inBuffer) const {
-    return input_.Position() - reader_.BufferCount + (inBuffer - reader_.InputBuffer);
+    return bufferOffset_ + (inBuffer - reader_.InputBuffer);
   }
 
   const RunSettings& settings_;
   RecordWriter& writer_;
   ProgressAfterRecord& progress_;
-  InputFile& input_;
   const InputReader& reader_;
   const std::int64_t cut_;
   std::int64_t keep_;
   std::array<unsigned char, 256> lead_{};  // 1 for a lead byte; or-ed without branches
   std::int64_t lineLength_ = 0;
+  std::int64_t bufferOffset_ = 0;  // where the reader's buffer begins in the log
   std::int64_t carriedStart_ = 0;  // where the carried line begins in the log
   std::string carried_;
   RunStats stats_;
 };
 
-void Scan(InputReader& reader, InputFile& input, const ShowProgress& show, LineScanner& scanner) {
+void Scan(InputReader& reader, InputFile& input, const ShowProgress& show, LineScanner& scanner,
+          RecordWriter& writer) {
   for (;;) {
+    // Records are never held back while the system may keep the run
+    // waiting: a log read from a pipe that pauses shows what was found.
+    if (input.ReadMayWait(kInputBufferSize)) writer.Flush();
     reader.Refill(input, show);
     if (reader.InputExhausted) {
       scanner.EndCarriedLine();
       return;
     }
+    scanner.Refilled();
     const unsigned char* p = reader.InputBuffer;
     const unsigned char* const end = p + reader.BufferCount;
     LineEndFinder finder(p, end);
@@ -297,10 +301,10 @@ std::string_view FindStatement(std::string_view cutLine, std::int64_t cutLength,
 RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
                        const ShowProgress& show) {
   RecordWriter writer(output);
-  ProgressAfterRecord progress(input, show);
-  LineScanner scanner(settings, writer, progress, input, TheInputReader);
+  ProgressAfterRecord progress(input, TheInputReader, show);
+  LineScanner scanner(settings, writer, progress, TheInputReader);
   try {
-    Scan(TheInputReader, input, show, scanner);
+    Scan(TheInputReader, input, show, scanner, writer);
   } catch (...) {
     // What was found before a failed read still reaches the file.
     try {
@@ -310,9 +314,7 @@ RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile
     throw;
   }
   writer.Flush();
-  RunStats stats = scanner.Stats();
-  stats.BytesRead = input.Position();
-  return stats;
+  return scanner.Stats();
 }
 
 }  // namespace corvalen

@@ -32,7 +32,9 @@ struct RunStats {
 
 // Reads `input` through TheInputReader (already reset) to its end and writes
 // the records to `output`. Throws FileError when a read or a write fails;
-// the records found before it are written first.
+// the records found before it are written first. Records are gathered in
+// blocks but never held back across a read that may wait (see
+// InputFile::ReadMayWait), nor past the end.
 RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
                        const ShowProgress& show);
 

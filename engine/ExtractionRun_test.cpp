@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ByteModel.h"
 #include "MemoryFiles.h"
+#include "ReadAhead.h"
 
 namespace corvalen {
 namespace {
@@ -223,6 +225,65 @@ TEST(ExtractionRun, StatsCountRecordsCutsAndTheFirstCutsOffset) {
       EXPECT_EQ(c.log.compare(static_cast<std::size_t>(c.firstCut), update.size(), update), 0) << c.name;
     }
   }
+}
+
+// Writes down, for each write, how many reads the system had been asked for.
+class OrderedOutput final : public OutputFile {
+ public:
+  explicit OrderedOutput(const int& systemReads) : systemReads_(systemReads) {}
+  void Write(const void* data, std::size_t n) override {
+    Data.append(static_cast<const char*>(data), n);
+    ReadsBeforeWrite.push_back(systemReads_);
+  }
+  void Close() override {}
+  const std::string& Path() const override { return path_; }
+
+  std::string Data;
+  std::vector<int> ReadsBeforeWrite;
+
+ private:
+  const int& systemReads_;
+  std::string path_ = "ordered.sql";
+};
+
+TEST(ExtractionRun, RecordsAreWrittenBeforeEachReadFromTheSystemAndNotAtEveryRefill) {
+  // Statements on every other line, so that records are found in every
+  // refill; 300 KB read in blocks of 40000 bytes, four refills each.
+  std::string log;
+  for (int i = 0; log.size() < 300000; ++i)
+    log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\r\n" + kLead + "SELECT 1\r\n";
+  log += kLead + "DELETE FROM TESTDTA.F9";  // a last line that only the end gives
+  const RunSettings settings = Settings();
+  auto file = std::make_unique<MemoryInputFile>(log);
+  MemoryInputFile& system = *file;
+  ReadAheadInput input(std::move(file), 40000);
+  int systemReads = 0;
+  OrderedOutput output(systemReads);
+  // What the statements file holds when each read goes to the system, and
+  // how much of the log had been handed to the run by then.
+  std::vector<std::pair<std::size_t, std::int64_t>> atRead;
+  system.BeforeRead = [&](int read, std::string&) {
+    systemReads = read + 1;
+    atRead.emplace_back(output.Data.size(), input.Position());
+  };
+  TheInputReader.Reset();
+  ExtractionRun(settings, input, output, {});
+
+  // Every record of a line that ended in what the run had been handed was
+  // in the file before the run asked the system for more.
+  ASSERT_EQ(atRead.size(), log.size() / 40000 + 2);
+  for (const auto& [written, handed] : atRead) {
+    const std::string seen = log.substr(0, static_cast<std::size_t>(handed));
+    MemoryInputFile whole(seen.substr(0, seen.find_last_of('\n') + 1));
+    EXPECT_EQ(output.Data.substr(0, written), testing::RunByteModel(settings, whole).Output) << handed;
+  }
+  MemoryInputFile all(log);
+  EXPECT_EQ(output.Data, testing::RunByteModel(settings, all).Output);
+  // One write before each read from the system after the first, none at
+  // the refills in between, and the last line's record at the end.
+  std::vector<int> expected;
+  for (int read = 1; read <= static_cast<int>(atRead.size()); ++read) expected.push_back(read);
+  EXPECT_EQ(output.ReadsBeforeWrite, expected);
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ class InputFile {
   virtual std::int64_t Size() = 0;
 
   virtual const std::string& Path() const = 0;
+
+  // Whether a Read of n bytes goes to the system, where it may wait (a pipe
+  // whose writer pauses, a slow share). A file that holds bytes read ahead
+  // says no while it can serve the read from them.
+  virtual bool ReadMayWait(std::size_t /*n*/) const { return true; }
 };
 
 // A statements file, created anew and held unshared while it is open.
@@ -75,6 +80,7 @@ class InputFileWrapper : public InputFile {
   std::int64_t Position() const override { return target_->Position(); }
   std::int64_t Size() override { return target_->Size(); }
   const std::string& Path() const override { return target_->Path(); }
+  bool ReadMayWait(std::size_t n) const override { return target_->ReadMayWait(n); }
   InputFile& Target() const { return *target_; }
 
  private:

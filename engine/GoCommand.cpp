@@ -15,6 +15,7 @@
 
 #include "ExtractionRun.h"
 #include "InputReader.h"
+#include "ReadAhead.h"
 
 namespace corvalen {
 namespace {
@@ -142,6 +143,9 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
   {
     BusyState busy(frontEnd);
     try {
+      // Wrapped only now: the output's checks compare with the file itself.
+      input = std::make_unique<ReadAheadInput>(std::move(input));
+      frontEnd.Reading(*input);
       stats = ExtractionRun(*settings, *input, *output, frontEnd.Progress());
     } catch (...) {
       failure = Describe(std::current_exception());

@@ -41,6 +41,11 @@ class GoFrontEnd {
   // so that the run does not make them at all.
   virtual ShowProgress Progress() = 0;
 
+  // The log as the run reads it, told just before the run starts and valid
+  // until Busy(false): its Position() is the bytes handed to the run so far,
+  // known without asking the system.
+  virtual void Reading(const InputFile& /*input*/) {}
+
   // The run and the closing of both files succeeded: what the run did.
   virtual void Finished(const RunStats& /*stats*/) {}
 

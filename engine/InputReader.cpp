@@ -8,13 +8,15 @@ void InputReader::Reset() {
   BufferPos = 0;
   BufferCount = 0;
   InputExhausted = false;
+  SizeAtRefill = 0;
 }
 
 void InputReader::Refill(InputFile& input, const ShowProgress& show) {
   if (show) {
     // Before the read: the position is what has been read so far.
     const std::int64_t position = input.Position();
-    show(ProgressText(position, input.Size()));
+    SizeAtRefill = input.Size();
+    show(Texts.Text(position, SizeAtRefill));
   }
   BufferCount = static_cast<std::int32_t>(input.Read(InputBuffer, kInputBufferSize));
   BufferPos = 0;

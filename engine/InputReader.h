@@ -16,6 +16,10 @@ struct InputReader {
   std::int32_t BufferPos = 0;
   std::int32_t BufferCount = 0;
   bool InputExhausted = false;
+  // The log's size as asked at the last refill (only asked when somebody
+  // looks at the progress): the texts between two refills use it.
+  std::int64_t SizeAtRefill = 0;
+  ProgressTexts Texts;
 
   void Reset();
 

@@ -86,4 +86,35 @@ std::string ProgressText(std::int64_t position, std::int64_t size) {
   return std::to_string(percent) + "%";
 }
 
+const std::string& ProgressTexts::Text(std::int64_t position, std::int64_t size) {
+  if (size == size_ && position >= from_ && position < to_) return text_;
+  size_ = size;
+  text_ = ProgressText(position, size);
+  const auto same = [&](std::int64_t p) { return ProgressText(p, size) == text_; };
+  // Below 1 every text is 0 %, from the size on 100 %.
+  if (position < 1 || same(0)) {
+    from_ = INT64_MIN;
+  } else {
+    std::int64_t differs = 0;
+    std::int64_t gives = position;
+    while (gives - differs > 1) {
+      const std::int64_t middle = differs + (gives - differs) / 2;
+      (same(middle) ? gives : differs) = middle;
+    }
+    from_ = gives;
+  }
+  if (position >= size || same(size)) {
+    to_ = INT64_MAX;
+  } else {
+    std::int64_t gives = position;
+    std::int64_t differs = size;
+    while (differs - gives > 1) {
+      const std::int64_t middle = gives + (differs - gives) / 2;
+      (same(middle) ? gives : differs) = middle;
+    }
+    to_ = differs;
+  }
+  return text_;
+}
+
 }  // namespace corvalen

@@ -16,4 +16,19 @@ using ShowProgress = std::function<void(const std::string& text)>;
 // then to the nearest integer, halves to even. Exact on every platform.
 std::string ProgressText(std::int64_t position, std::int64_t size);
 
+// ProgressText, remembered: the text changes about a hundred times in a run
+// but is asked for at every refill. For one size the percentage only grows
+// with the position, so the positions that give the last text are a range,
+// found once per text by bisection.
+class ProgressTexts {
+ public:
+  const std::string& Text(std::int64_t position, std::int64_t size);
+
+ private:
+  std::int64_t size_ = -1;
+  std::int64_t from_ = 0;  // positions in [from_, to_) give text_ at size_
+  std::int64_t to_ = 0;
+  std::string text_;
+};
+
 }  // namespace corvalen

@@ -74,5 +74,31 @@ TEST(ProgressText, AgreesWithExtendedPrecisionHardware) {
   EXPECT_GT(checked, 100000);
 }
 
+TEST(ProgressTexts, AlwaysTheTextOfProgressText) {
+  // A run's sequence: positions rising in refills, the size growing now
+  // and then, sometimes cut below the position; and the boundaries exactly.
+  ProgressTexts texts;
+  std::mt19937_64 random(13);
+  int checked = 0;
+  for (int run = 0; run < 200; ++run) {
+    std::int64_t size = static_cast<std::int64_t>(random() % 3000000);
+    if (run % 10 == 0) size = 400 * std::int64_t{10000};  // 23/40 gives 58 % at a half
+    std::int64_t position = 0;
+    while (position <= size + 20000) {
+      ASSERT_EQ(texts.Text(position, size), ProgressText(position, size)) << position << " / " << size;
+      ASSERT_EQ(texts.Text(position - 1, size), ProgressText(position - 1, size)) << position - 1 << " / " << size;
+      ASSERT_EQ(texts.Text(position, size), ProgressText(position, size)) << position << " / " << size;
+      ++checked;
+      position += random() % 3 == 0 ? 1 : 10000;
+      if (random() % 50 == 0) size += static_cast<std::int64_t>(random() % 30000);
+      if (random() % 500 == 0) size /= 2;
+    }
+  }
+  EXPECT_EQ(texts.Text(230 * std::int64_t{10000}, 400 * std::int64_t{10000}), "58%");
+  EXPECT_EQ(texts.Text(236 * std::int64_t{10000}, 800 * std::int64_t{10000}), "29%");
+  EXPECT_EQ(texts.Text(5, 0), "100%");
+  EXPECT_GT(checked, 10000);
+}
+
 }  // namespace
 }  // namespace corvalen

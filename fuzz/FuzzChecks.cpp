@@ -10,6 +10,7 @@
 #include "ByteModel.h"
 #include "ExtractionRun.h"
 #include "MemoryFiles.h"
+#include "ReadAhead.h"
 #include "RunSettings.h"
 
 namespace corvalen::fuzzing {
@@ -214,6 +215,13 @@ std::string CheckRun(std::string_view data) {
   modelInput.BeforeRead = Hook(plan);
   const ModelResult model = RunByteModel(*settings, modelInput);
 
+  // Through the Go command's read-ahead as well. Faults and changes of the
+  // file are made on its reads, which only a block of one refill makes as
+  // the model does.
+  const bool faultsOnReads = plan.failingRead >= 0 || !plan.growth.empty() || plan.truncateRead >= 0;
+  const std::size_t blocks[] = {0, kInputBufferSize, 10007, 65536, kReadAheadBlock};
+  const std::size_t block = blocks[data.size() % (faultsOnReads ? 2 : std::size(blocks))];
+
   EngineResult run;
   MemoryInputFile input(plan.log);
   input.BeforeRead = Hook(plan);
@@ -221,8 +229,9 @@ std::string CheckRun(std::string_view data) {
   MemoryOutputFile output;
   output.Capacity = plan.capacity;
   try {
-    TheInputReader.Reset();
-    ExtractionRun(*settings, input, output, [&run](const std::string& t) { run.progress.push_back(t); });
+    const ModelResult result = RunEngine(*settings, input, block, &output);
+    run.progress = result.Progress;
+    run.calls = result.Calls;
   } catch (const FileError&) {
     run.failed = true;
   } catch (const std::exception& e) {
@@ -260,8 +269,16 @@ std::string CheckRun(std::string_view data) {
   if (run.output != model.Output) return Mismatch("output", run.output, model.Output);
   if (run.progress != model.Progress)
     return Mismatch("progress", Joined(run.progress), Joined(model.Progress));
-  if (input.Calls != modelInput.Calls)
-    return Mismatch("position and size questions", Joined(input.Calls), Joined(modelInput.Calls));
+  if (run.calls != model.Calls)
+    return Mismatch("reads, position and size questions", Joined(run.calls), Joined(model.Calls));
+  if (!Hook(plan)) {
+    // The log did not change: the texts are those of a size asked anew
+    // after every record.
+    MemoryInputFile literalInput(plan.log);
+    const ModelResult literal = RunByteModel(*settings, literalInput, testing::SizeAfterRecord::AskedAnew);
+    if (run.progress != literal.Progress)
+      return Mismatch("progress with the size asked anew", Joined(run.progress), Joined(literal.Progress));
+  }
   return {};
 }
 

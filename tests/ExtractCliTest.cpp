@@ -69,6 +69,54 @@ TEST_F(ExtractCli, ProgressLinesAreTheWindowsSequence) {
   EXPECT_EQ(ReadAll(Path("out")), model.Output);
 }
 
+// On a terminal (script(1) gives it one) the progress is one line redrawn in
+// place: the window's percentages in their order, the bytes read, and a
+// line of blanks at the end that leaves the terminal as it was.
+TEST_F(ExtractCli, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) is not installed";
+  std::string log;
+  while (log.size() < 2999900) log += kLead + "DELETE FROM TESTDTA.F3 WHERE K=" + std::to_string(log.size()) + "\n";
+  log.append(3000000 - log.size(), 'x');
+  Write(Path("log"), log);
+  const ProcessResult r = RunProcess({"/usr/bin/script", "-qec",
+                                      std::string(CORVALEN_EXTRACT) + " " + Path("log") + " " + Path("out"),
+                                      "/dev/null"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  testing::MemoryInputFile input(log);
+  const testing::ModelResult model = testing::RunByteModel(*MakeRunSettings(SettingsTexts{}), input);
+  EXPECT_EQ(ReadAll(Path("out")), model.Output);
+
+  std::vector<std::string> expected;  // the texts, each change once
+  for (const std::string& text : model.Progress)
+    if (expected.empty() || expected.back() != text) expected.push_back(text);
+  ASSERT_FALSE(r.out.empty());
+  ASSERT_EQ(r.out.front(), '\r') << r.out;
+  std::vector<std::string> lines;
+  for (std::size_t at = 1; at <= r.out.size();) {
+    const std::size_t end = std::min(r.out.find('\r', at), r.out.size());
+    lines.push_back(r.out.substr(at, end - at));
+    at = end + 1;
+  }
+  // The last two: blanks over the line, then nothing after the return.
+  ASSERT_GE(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines.back(), "");
+  lines.pop_back();
+  EXPECT_EQ(lines.back().find_first_not_of(' '), std::string::npos) << lines.back();
+  EXPECT_GE(lines.back().size(), lines[lines.size() - 2].size());
+  lines.pop_back();
+  std::vector<std::string> shown;
+  for (const std::string& line : lines) {
+    const std::string text = line.substr(0, line.find(' '));
+    if (shown.empty() || shown.back() != text) shown.push_back(text);
+  }
+  EXPECT_EQ(shown, expected) << r.out;
+  EXPECT_EQ(lines.front().substr(0, 7), "0%  0 B") << lines.front();
+  // 100 % shows first at the refill after 2,990,000 bytes; a slow machine
+  // may redraw it once more after the last one.
+  const std::string last = lines.back().substr(0, 14);
+  EXPECT_TRUE(last == "100%  2.85 MiB" || last == "100%  2.86 MiB") << lines.back();
+}
+
 TEST_F(ExtractCli, FailuresBeforeTheRunUseTheWindowsMessagesAndTouchNothing) {
   Write(Path("log"), kLead + "UPDATE TESTDTA.F1 SET A=1\n");
   Write(Path("existing"), "keep me");

@@ -77,13 +77,20 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
   }
 
   corvalen::ShowProgress Progress() override {
-    return [this](const std::string& text) { window_.ShowProgress(text); };
+    // Most texts repeat the last one (one comes after every statement): they
+    // are turned away before anything of Qt is asked.
+    return [this](const std::string& text) {
+      if (text == shown_) return;
+      shown_ = text;
+      window_.ShowProgress(text);
+    };
   }
 
   void Failed(const std::string& text) override { window_.ShowFailure(text); }
 
  private:
   TfrmMain& window_;
+  std::string shown_;
 };
 
 TfrmMain::TfrmMain(FileSystem& files, QWidget* parent) : QWidget(parent), files_(files) {

@@ -129,14 +129,24 @@ class GrowingLog : public ::testing::Test {
   struct Result {
     std::string output;
     std::vector<std::string> progress;
+    // For each text, what it must be: at a refill the share of the size just
+    // asked, after a record the position's share of the size asked at the
+    // last refill (not asked again).
+    std::vector<std::string> expected;
   };
 
   Result Run(WatchedInput& input) {
     MemoryOutputFile output;
     Result result;
+    std::size_t sizesAsked = 0;
     TheInputReader.Reset();
-    ExtractionRun(*MakeRunSettings(SettingsTexts{}), input, output,
-                  [&](const std::string& t) { result.progress.push_back(t); });
+    ExtractionRun(*MakeRunSettings(SettingsTexts{}), input, output, [&](const std::string& t) {
+      result.progress.push_back(t);
+      const auto& [position, size] = input.Seen.back();
+      const bool refill = input.Seen.size() > sizesAsked;
+      sizesAsked = input.Seen.size();
+      result.expected.push_back(ProgressText(refill ? position : input.Position(), size));
+    });
     result.output = output.Data;
     return result;
   }
@@ -167,11 +177,10 @@ TEST_F(GrowingLog, EveryStatementAppendedWhileTheRunLastsIsFoundOnce) {
   for (int i = 0; i < 1000; ++i) expected += Statement(3, i) + ";\r\n";
   EXPECT_EQ(result.output, expected);
 
-  // Each text is the share of the size asked for right then, and the last
+  // Each text is the share of the size asked at its refill, and the last
   // read, which found nothing, came after the last append.
-  ASSERT_EQ(result.progress.size(), input.Seen.size());
-  for (std::size_t i = 0; i < input.Seen.size(); ++i)
-    EXPECT_EQ(result.progress[i], ProgressText(input.Seen[i].first, input.Seen[i].second)) << i;
+  EXPECT_EQ(result.progress, result.expected);
+  EXPECT_GT(result.progress.size(), input.Seen.size());  // records asked no size
   EXPECT_EQ(result.progress.front(), "0%");
   EXPECT_EQ(result.progress.back(), "100%");
   EXPECT_EQ(input.Seen.back().first, static_cast<std::int64_t>(fs::file_size(log_)));
@@ -215,11 +224,10 @@ TEST_F(GrowingLog, ALogCutWhileTheRunLastsEndsIt) {
       EXPECT_EQ(result.output.substr(0, expected.size()), expected);
       // Each text is the share of the size known then; a position past the
       // end shows as all of it read, never above.
-      ASSERT_EQ(result.progress.size(), input.Seen.size());
-      for (std::size_t i = 0; i < input.Seen.size(); ++i) {
-        EXPECT_EQ(result.progress[i], ProgressText(input.Seen[i].first, input.Seen[i].second)) << i;
-        const int percent = std::stoi(result.progress[i]);
-        EXPECT_TRUE(percent >= 0 && percent <= 100) << result.progress[i];
+      EXPECT_EQ(result.progress, result.expected);
+      for (const std::string& text : result.progress) {
+        const int percent = std::stoi(text);
+        EXPECT_TRUE(percent >= 0 && percent <= 100) << text;
       }
       // Seen after the cut, it is the end of what there is to read.
       if (afterRead) {

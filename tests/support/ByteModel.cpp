@@ -2,9 +2,50 @@
 
 #include "ExtractionRun.h"
 #include "Progress.h"
+#include "ReadAhead.h"
 
 namespace corvalen::testing {
 namespace {
+
+// Writes down what is asked of the file beneath it.
+class CallRecorder final : public InputFile {
+ public:
+  CallRecorder(InputFile& file, std::vector<std::string>& calls) : file_(file), calls_(calls) {}
+  std::size_t Read(void* buffer, std::size_t n) override {
+    const std::size_t got = file_.Read(buffer, n);
+    calls_.push_back("R" + std::to_string(n) + "=" + std::to_string(got));
+    return got;
+  }
+  std::int64_t Position() const override {
+    const std::int64_t position = file_.Position();
+    calls_.push_back("P" + std::to_string(position));
+    return position;
+  }
+  std::int64_t Size() override {
+    const std::int64_t size = file_.Size();
+    calls_.push_back("S" + std::to_string(size));
+    return size;
+  }
+  const std::string& Path() const override { return file_.Path(); }
+  bool ReadMayWait(std::size_t n) const override { return file_.ReadMayWait(n); }
+
+ private:
+  InputFile& file_;
+  std::vector<std::string>& calls_;
+};
+
+// The test's file, lent to a wrapper that wants to own its target.
+class Lent final : public InputFile {
+ public:
+  explicit Lent(InputFile& file) : file_(file) {}
+  std::size_t Read(void* buffer, std::size_t n) override { return file_.Read(buffer, n); }
+  std::int64_t Position() const override { return file_.Position(); }
+  std::int64_t Size() override { return file_.Size(); }
+  const std::string& Path() const override { return file_.Path(); }
+
+ private:
+  InputFile& file_;
+};
 
 struct ModelReader {
   unsigned char Buffer[10000];
@@ -12,10 +53,13 @@ struct ModelReader {
   int Count = 0;
   bool Exhausted = false;
 
-  unsigned char Next(MemoryInputFile& input, std::vector<std::string>& progress) {
+  std::int64_t SizeAtRefill = 0;
+
+  unsigned char Next(InputFile& input, std::vector<std::string>& progress) {
     if (Pos < Count) return Buffer[Pos++];
     const std::int64_t p = input.Position();
-    progress.push_back(ProgressText(p, input.Size()));
+    SizeAtRefill = input.Size();
+    progress.push_back(ProgressText(p, SizeAtRefill));
     Count = static_cast<int>(input.Read(Buffer, sizeof Buffer));
     Pos = 0;
     if (Count == 0) {
@@ -41,8 +85,9 @@ std::string Find(const std::string& cut, const RunSettings& s) {
 
 }  // namespace
 
-ModelResult RunByteModel(const RunSettings& settings, MemoryInputFile& input) {
+ModelResult RunByteModel(const RunSettings& settings, MemoryInputFile& file, SizeAfterRecord rule) {
   ModelResult result;
+  CallRecorder input(file, result.Calls);
   MemoryOutputFile output;
   ModelReader reader;
   while (!reader.Exhausted) {
@@ -62,18 +107,24 @@ ModelResult RunByteModel(const RunSettings& settings, MemoryInputFile& input) {
     const std::string record = statement + settings.Separator + "\r\n";
     output.Write(record.data(), record.size());
     const std::int64_t p = input.Position();
-    result.Progress.push_back(ProgressText(p, input.Size()));
+    const std::int64_t size = rule == SizeAfterRecord::AskedAnew ? input.Size() : reader.SizeAtRefill;
+    result.Progress.push_back(ProgressText(p, size));
   }
   result.Output = output.Data;
   return result;
 }
 
-ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& input) {
+ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& file, std::size_t readAheadBlock,
+                      MemoryOutputFile* output) {
   ModelResult result;
-  MemoryOutputFile output;
+  std::unique_ptr<InputFile> ahead;
+  if (readAheadBlock > 0) ahead = std::make_unique<ReadAheadInput>(std::make_unique<Lent>(file), readAheadBlock);
+  CallRecorder input(ahead ? *ahead : file, result.Calls);
+  MemoryOutputFile ownOutput;
+  MemoryOutputFile& out = output != nullptr ? *output : ownOutput;
   TheInputReader.Reset();
-  ExtractionRun(settings, input, output, [&result](const std::string& text) { result.Progress.push_back(text); });
-  result.Output = output.Data;
+  ExtractionRun(settings, input, out, [&result](const std::string& text) { result.Progress.push_back(text); });
+  result.Output = out.Data;
   return result;
 }
 

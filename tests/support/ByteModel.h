@@ -13,12 +13,25 @@ namespace corvalen::testing {
 struct ModelResult {
   std::string Output;
   std::vector<std::string> Progress;
+  // What was asked of the file as the reader sees it, in order: each read
+  // ("R10000=4711") and each position and size ("P20000", "S34711").
+  std::vector<std::string> Calls;
 };
 
-// Runs over `input` (fresh), writing a record per write call.
-ModelResult RunByteModel(const RunSettings& settings, MemoryInputFile& input);
+// The size that the text after a record is made with: asked anew, as first
+// defined, or the one asked at the last refill, as the run does. The two
+// differ only when the log changes during the run.
+enum class SizeAfterRecord { AskedAnew, FromLastRefill };
 
-// The real run over `input` (fresh), its results gathered the same way.
-ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& input);
+// Runs over `input` (fresh), writing a record per write call.
+ModelResult RunByteModel(const RunSettings& settings, MemoryInputFile& input,
+                         SizeAfterRecord rule = SizeAfterRecord::FromLastRefill);
+
+// The real run over `input` (fresh), its results gathered the same way;
+// with `readAheadBlock`, through the read-ahead the Go command puts in front
+// of the log, reading blocks of that size from `input`. The records go to
+// `output` when one is given (a failure of the run is then thrown).
+ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& input, std::size_t readAheadBlock = 0,
+                      MemoryOutputFile* output = nullptr);
 
 }  // namespace corvalen::testing

@@ -10,7 +10,7 @@ std::size_t MemoryInputFile::Read(void* buffer, std::size_t n) {
   if (BeforeRead) BeforeRead(read, data_);
   if (read == FailingRead) throw FileError("Cannot read \"" + path_ + "\": Input/output error");
   const auto start = static_cast<std::size_t>(std::min<std::int64_t>(position_, static_cast<std::int64_t>(data_.size())));
-  const std::size_t got = std::min(n, data_.size() - start);
+  const std::size_t got = std::min({n, ReadPiece, data_.size() - start});
   std::memcpy(buffer, data_.data() + start, got);
   position_ += static_cast<std::int64_t>(got);
   return got;
@@ -70,6 +70,7 @@ std::unique_ptr<InputFile> MemoryFileSystem::OpenInput(const std::string& path) 
   if (FailOpenInput) throw FileError("Cannot open \"" + path + "\": No such file or directory");
   auto file = std::make_unique<MemoryInputFile>(Log, path);
   file->FailingRead = FailingRead;
+  file->ReadPiece = ReadPiece;
   if (BeforeRead) file->BeforeRead = [this](int read, std::string&) { BeforeRead(read); };
   return std::make_unique<TrackedInput>(std::move(file), InputOpen);
 }

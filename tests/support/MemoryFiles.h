@@ -23,6 +23,8 @@ class MemoryInputFile final : public InputFile {
 
   // The read with this 0-based number throws instead of reading.
   int FailingRead = -1;
+  // A read gives at most this many bytes, as a pipe may.
+  std::size_t ReadPiece = SIZE_MAX;
   // Called before every read with its number: may grow or cut the data.
   std::function<void(int read, std::string& data)> BeforeRead;
   // Every position and size asked for, in order ("P123", "S456").
@@ -58,6 +60,7 @@ class MemoryFileSystem final : public FileSystem {
   std::string Log;
   int FailingRead = -1;                                 // this read throws FileError
   std::function<void(int read)> BeforeRead;             // called before every read
+  std::size_t ReadPiece = SIZE_MAX;                     // bytes a read gives at most
   bool FailOpenInput = false;
   bool FailCreateOutput = false;
   bool FailClose = false;                               // the output's Close() throws

@@ -427,6 +427,9 @@ void MainWindowTest::busyStateInsideRun() {
   MemoryFileSystem files;
   while (files.Log.size() < 99900) files.Log += Line("UPDATE TESTDTA.F0101 SET ABALPH='X'");
   files.Log += std::string(100000 - files.Log.size() - 1, '.') + "\n";
+  // Each read gives one refill, as a pipe may: the read-ahead then goes to
+  // the file at every refill, where the test looks.
+  files.ReadPiece = 10000;
   TfrmMain w(files);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -493,6 +496,7 @@ void MainWindowTest::failuresInsideRun() {
   QFETCH(QString, text);
   MemoryFileSystem files;
   while (files.Log.size() < 30000) files.Log += Line("UPDATE TESTDTA.F0101 SET ABALPH='X'");
+  files.ReadPiece = 10000;  // a read per refill, so that the third read fails in the middle
   switch (failure) {
     case Failure::Read: files.FailingRead = 2; break;
     case Failure::Write: files.Capacity = 100; break;

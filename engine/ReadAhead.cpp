@@ -1,0 +1,42 @@
+#include "ReadAhead.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace corvalen {
+
+ReadAheadInput::ReadAheadInput(std::unique_ptr<InputFile> target, std::size_t block)
+    : InputFileWrapper(std::move(target)), block_(block) {}
+
+bool ReadAheadInput::ReadMayWait(std::size_t n) const {
+  const std::size_t held = Held();
+  return !(held >= n || (held > 0 && shortRead_));
+}
+
+std::size_t ReadAheadInput::Read(void* buffer, std::size_t n) {
+  if (n == 0) return 0;
+  if (ReadMayWait(n)) {
+    if (block_.size() < n) block_.resize(n);
+    // What is left goes to the front, and one read fills the rest: a refill
+    // that spans two blocks is whole unless the system's read comes up short.
+    const std::size_t held = Held();
+    if (begin_ > 0) {
+      std::memmove(block_.data(), block_.data() + begin_, held);
+      begin_ = 0;
+      end_ = held;
+    }
+    const std::size_t want = block_.size() - end_;
+    ++systemReads_;
+    const std::size_t got = Target().Read(block_.data() + end_, want);
+    end_ += got;
+    shortRead_ = got < want;
+  }
+  const std::size_t given = std::min(n, Held());
+  std::memcpy(buffer, block_.data() + begin_, given);
+  begin_ += given;
+  delivered_ += static_cast<std::int64_t>(given);
+  if (begin_ == end_) begin_ = end_ = 0;
+  return given;
+}
+
+}  // namespace corvalen

@@ -1,0 +1,45 @@
+// Reads the log from the system in large blocks and hands the reader's
+// refills their bytes from memory. The reader sees what it would see with a
+// read call per refill: the same counts, a position that is the bytes handed
+// out, and a refill that ends where a short read from the system ended.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "File.h"
+
+namespace corvalen {
+
+// Measured on 1 GiB logs: reads of 64 and 128 KiB still cost more, 256 and
+// 512 KiB the same, 1 and 4 MiB more again (the block no longer stays in
+// the second-level cache while the run goes through it).
+inline constexpr std::size_t kReadAheadBlock = 256 * 1024;
+
+class ReadAheadInput final : public InputFileWrapper {
+ public:
+  explicit ReadAheadInput(std::unique_ptr<InputFile> target, std::size_t block = kReadAheadBlock);
+
+  std::size_t Read(void* buffer, std::size_t n) override;
+  std::int64_t Position() const override { return delivered_; }
+  bool ReadMayWait(std::size_t n) const override;
+
+  // Reads made from the system so far.
+  int SystemReads() const { return systemReads_; }
+
+ private:
+  std::size_t Held() const { return end_ - begin_; }
+
+  std::vector<unsigned char> block_;
+  std::size_t begin_ = 0;  // next byte to hand out
+  std::size_t end_ = 0;    // end of the bytes read
+  // The last read from the system gave less than asked: what it gave ends a
+  // refill, as that read would have ended it had the refill made it.
+  bool shortRead_ = false;
+  std::int64_t delivered_ = 0;
+  int systemReads_ = 0;
+};
+
+}  // namespace corvalen

@@ -1,0 +1,152 @@
+#include "ReadAhead.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "MemoryFiles.h"
+
+namespace corvalen {
+namespace {
+
+using testing::MemoryInputFile;
+
+// What one reader's refill sees: the count, and the position after it.
+struct Refill {
+  std::size_t got;
+  std::int64_t position;
+  bool operator==(const Refill&) const = default;
+};
+
+std::vector<Refill> Drain(InputFile& input, std::string& bytes) {
+  std::vector<Refill> refills;
+  char buffer[10000];
+  for (;;) {
+    const std::size_t got = input.Read(buffer, sizeof buffer);
+    bytes.append(buffer, got);
+    refills.push_back({got, input.Position()});
+    if (got == 0 || refills.size() > 10000) return refills;
+  }
+}
+
+TEST(ReadAhead, RefillsAndPositionsAreThoseOfAReadPerRefill) {
+  const std::size_t blocks[] = {10000, 10001, 16384, 65536, kReadAheadBlock};
+  for (const std::size_t block : blocks) {
+    const std::size_t sizes[] = {0, 1, 9999, 10000, 10001, 20000, block - 1, block, block + 1, 3 * block + 12345};
+    for (const std::size_t size : sizes) {
+      std::string data(size, '\0');
+      for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 31 + i / 256);
+      MemoryInputFile plain(data);
+      std::string plainBytes;
+      const std::vector<Refill> expected = Drain(plain, plainBytes);
+
+      ReadAheadInput ahead(std::make_unique<MemoryInputFile>(data), block);
+      std::string aheadBytes;
+      EXPECT_EQ(Drain(ahead, aheadBytes), expected) << "block " << block << ", size " << size;
+      EXPECT_EQ(aheadBytes, data) << "block " << block << ", size " << size;
+      // One read per block and the one that finds the end; never one per refill.
+      EXPECT_LE(ahead.SystemReads(), static_cast<int>(size / (block - 10000 + 1) + 2))
+          << "block " << block << ", size " << size;
+    }
+  }
+}
+
+// Gives the data in the pieces a pipe would: each read returns at most the
+// next piece, whatever was asked.
+class PipeInput final : public InputFile {
+ public:
+  explicit PipeInput(std::deque<std::string> pieces) : pieces_(std::move(pieces)) {}
+  std::size_t Read(void* buffer, std::size_t n) override {
+    Asked.push_back(n);
+    if (pieces_.empty()) return 0;
+    std::string& piece = pieces_.front();
+    const std::size_t got = std::min(n, piece.size());
+    piece.copy(static_cast<char*>(buffer), got);
+    piece.erase(0, got);
+    if (piece.empty()) pieces_.pop_front();
+    position_ += static_cast<std::int64_t>(got);
+    return got;
+  }
+  std::int64_t Position() const override { return position_; }
+  std::int64_t Size() override { return 0; }
+  const std::string& Path() const override { return path_; }
+
+  std::vector<std::size_t> Asked;
+
+ private:
+  std::deque<std::string> pieces_;
+  std::int64_t position_ = 0;
+  std::string path_ = "pipe";
+};
+
+TEST(ReadAhead, AShortReadFromTheSystemEndsARefill) {
+  struct Case {
+    const char* name;
+    std::deque<std::string> pieces;
+    std::vector<std::size_t> refills;
+    std::vector<bool> mayWait;  // before each refill
+  } cases[] = {
+      {"pieces smaller than a refill", {std::string(3000, 'a'), std::string(4000, 'b')}, {3000, 4000, 0},
+       {true, true, true}},
+      {"a piece of several refills", {std::string(25000, 'a'), std::string(100, 'b')}, {10000, 10000, 5000, 100, 0},
+       {true, false, false, true, true}},
+      // The seventh refill tops up the block; the second piece runs out in
+      // that read, and the refill after the next one ends with it.
+      {"pieces that fill the block",
+       {std::string(65536, 'a'), std::string(65536, 'b'), std::string(7, 'c')},
+       {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 1072, 7, 0},
+       {true, false, false, false, false, false, true, false, false, false, false, false, true, false, true, true}},
+  };
+  for (Case& c : cases) {
+    std::string expectedBytes;
+    for (const std::string& piece : c.pieces) expectedBytes += piece;
+    auto pipe = std::make_unique<PipeInput>(c.pieces);
+    PipeInput& system = *pipe;
+    ReadAheadInput ahead(std::move(pipe), 65536);
+    std::vector<std::size_t> refills;
+    std::vector<bool> mayWait;
+    std::string bytes;
+    char buffer[10000];
+    for (;;) {
+      mayWait.push_back(ahead.ReadMayWait(sizeof buffer));
+      const std::size_t reads = system.Asked.size();
+      const std::size_t got = ahead.Read(buffer, sizeof buffer);
+      // The answer was true: it went to the system.
+      EXPECT_EQ(system.Asked.size() > reads, mayWait.back()) << c.name << ", refill " << refills.size();
+      refills.push_back(got);
+      bytes.append(buffer, got);
+      if (got == 0) break;
+    }
+    EXPECT_EQ(refills, c.refills) << c.name;
+    EXPECT_EQ(mayWait, c.mayWait) << c.name;
+    EXPECT_EQ(bytes, expectedBytes) << c.name;
+    EXPECT_EQ(ahead.Position(), static_cast<std::int64_t>(expectedBytes.size())) << c.name;
+  }
+}
+
+TEST(ReadAhead, ALogThatGrowsIsReadToItsNewEnd) {
+  // The first read from the system takes all of the log; it grows after
+  // that. The rest of the block ends a refill, as the short read that
+  // brought it would have; what was appended comes with the next refill.
+  auto file = std::make_unique<MemoryInputFile>(std::string(25000, 'a'));
+  MemoryInputFile& system = *file;
+  system.BeforeRead = [](int read, std::string& data) {
+    if (read == 1) data.append(7000, 'c');
+  };
+  ReadAheadInput ahead(std::move(file), kReadAheadBlock);
+  std::vector<std::size_t> refills;
+  char buffer[10000];
+  for (;;) {
+    const std::size_t got = ahead.Read(buffer, sizeof buffer);
+    refills.push_back(got);
+    if (got == 0) break;
+  }
+  EXPECT_EQ(refills, (std::vector<std::size_t>{10000, 10000, 5000, 7000, 0}));
+  EXPECT_EQ(ahead.Position(), 32000);
+  EXPECT_EQ(ahead.Size(), 32000);  // asked of the file itself
+}
+
+}  // namespace
+}  // namespace corvalen
