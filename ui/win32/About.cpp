@@ -39,8 +39,7 @@ TfrmAbout::TfrmAbout(HWND owner) {
   ::SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmAbout::WindowProc));
   SetClientSize(handle_, layout);
 
-  HMENU menu = ::GetSystemMenu(handle_, FALSE);
-  for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) ::DeleteMenu(menu, command, MF_BYCOMMAND);
+  KeepMoveAndClose(handle_);
 
   const std::vector<HWND> c = CreateComponents(handle_, layout);
   namespace a = AboutIndex;

@@ -140,6 +140,15 @@ void SetClientSize(HWND window, const Layout& layout) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void KeepMoveAndClose(HWND window) {
+  HMENU menu = ::GetSystemMenu(window, FALSE);
+  for (int i = ::GetMenuItemCount(menu) - 1; i >= 0; --i) {
+    const UINT id = ::GetMenuItemID(menu, i);
+    if (id != SC_MOVE && id != SC_CLOSE) ::DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+  }
+  ::InsertMenuA(menu, SC_CLOSE, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
+}
+
 std::vector<HWND> CreateComponents(HWND window, const Layout& layout) {
   RegisterPanelClass();
   std::vector<HWND> made;

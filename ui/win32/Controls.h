@@ -26,6 +26,10 @@ int Scaled(int pixels);
 // Makes `window`'s client area the layout's, scaled, keeping its place.
 void SetClientSize(HWND window, const Layout& layout);
 
+// Leaves Move and Close in the window's system menu, with the separator
+// between them, and nothing else.
+void KeepMoveAndClose(HWND window);
+
 // Creates the layout's components in `window`; their handles, in layout order.
 std::vector<HWND> CreateComponents(HWND window, const Layout& layout);
 

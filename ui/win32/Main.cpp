@@ -95,9 +95,7 @@ TfrmMain::TfrmMain(FileSystem& files) : files_(files) {
   ::SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMain::WindowProc));
   SetClientSize(handle_, layout);
 
-  // Move and Close are all the system menu offers.
-  HMENU menu = ::GetSystemMenu(handle_, FALSE);
-  for (UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) ::DeleteMenu(menu, command, MF_BYCOMMAND);
+  KeepMoveAndClose(handle_);
 
   const std::vector<HWND> c = CreateComponents(handle_, layout);
   namespace m = MainIndex;

@@ -1,0 +1,212 @@
+// Start-up and the About window of the Windows program, created for real
+// under Wine: shown once, centred and in front at the first activation,
+// closed only by its close box, the focus on Go afterwards.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "About.h"
+#include "Application.h"
+#include "Controls.h"
+#include "Main.h"
+#include "WindowTesting.h"
+
+namespace corvalen::win32 {
+namespace {
+
+using namespace corvalen::testing;
+
+LONG_PTR Style(HWND w) { return ::GetWindowLongPtrA(w, GWL_STYLE); }
+
+// Steps run one after the other from a timer, so that they also run inside
+// the About window's modal loop; each returns true when it is done.
+class Script {
+ public:
+  explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
+    current = this;
+    timer_ = ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { current->Step(); });
+  }
+  Script(const Script&) = delete;
+  Script& operator=(const Script&) = delete;
+  ~Script() {
+    ::KillTimer(nullptr, timer_);
+    current = nullptr;
+  }
+  std::size_t Done() const { return next_; }
+
+ private:
+  void Step() {
+    if (busy_ || next_ >= steps_.size()) return;
+    busy_ = true;  // a step that pumps messages must not run the next one
+    if (steps_[next_]()) ++next_;
+    busy_ = false;
+  }
+  static inline Script* current = nullptr;
+  std::vector<std::function<bool()>> steps_;
+  std::size_t next_ = 0;
+  bool busy_ = false;
+  UINT_PTR timer_;
+};
+
+// Another program's window, to switch to and back from.
+HWND OtherWindow() {
+  static const HWND other = [] {
+    WNDCLASSA c{};
+    c.lpfnWndProc = DefWindowProcA;
+    c.hInstance = ::GetModuleHandleA(nullptr);
+    c.lpszClassName = "OtherProgram";
+    ::RegisterClassA(&c);
+    return ::CreateWindowExA(0, "OtherProgram", "Other", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr,
+                             c.hInstance, nullptr);
+  }();
+  return other;
+}
+
+TEST(StartUp, AboutShownOnceCentredInFrontThenGoHasTheFocus) {
+  FirstActivation = true;
+  InitializeApplication();
+  CreateForms();
+  TfrmMain& m = *frmMain;
+  TfrmAbout& a = *frmAbout;
+  EXPECT_FALSE(::IsWindowVisible(a.Handle()));
+
+  int showings = 0;
+  bool wasVisible = false;
+  const auto count = [&] {
+    const bool visible = ::IsWindowVisible(a.Handle()) != 0;
+    if (visible && !wasVisible) ++showings;
+    wasVisible = visible;
+  };
+  Script script({
+      [&] {
+        count();
+        if (!::IsWindowVisible(a.Handle())) return false;
+        // Modal, in front of the main window, which takes no input.
+        EXPECT_TRUE(::IsWindowVisible(m.Handle()));
+        EXPECT_FALSE(::IsWindowEnabled(m.Handle()));
+        EXPECT_EQ(::GetWindow(a.Handle(), GW_OWNER), m.Handle());
+        EXPECT_EQ(::GetActiveWindow(), a.Handle());
+        RECT frame;
+        ::GetWindowRect(a.Handle(), &frame);
+        EXPECT_LE(std::abs(frame.left + frame.right - ::GetSystemMetrics(SM_CXSCREEN)), 1);
+        EXPECT_LE(std::abs(frame.top + frame.bottom - ::GetSystemMetrics(SM_CYSCREEN)), 1);
+        return true;
+      },
+      [&] {
+        Press(VK_RETURN);
+        Press(VK_ESCAPE);
+        count();
+        EXPECT_TRUE(::IsWindowVisible(a.Handle())) << "Enter or Esc closed the About window";
+        ::SetForegroundWindow(a.Handle());
+        Press(VK_F4, false, true);  // Alt+F4
+        return true;
+      },
+      [&] {
+        count();
+        EXPECT_FALSE(::IsWindowVisible(a.Handle())) << "Alt+F4 left the About window open";
+        if (::IsWindowVisible(a.Handle())) ::SendMessageA(a.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+      },
+      [&] {
+        EXPECT_TRUE(::IsWindowEnabled(m.Handle()));
+        EXPECT_EQ(::GetActiveWindow(), m.Handle());
+        EXPECT_EQ(::GetFocus(), m.btGo);
+        // Switching to another program and back.
+        ::ShowWindow(OtherWindow(), SW_SHOW);
+        ::SetForegroundWindow(OtherWindow());
+        return true;
+      },
+      [&] {
+        EXPECT_NE(::GetActiveWindow(), m.Handle());
+        ::SetForegroundWindow(m.Handle());
+        return true;
+      },
+      [&] {
+        count();
+        EXPECT_EQ(::GetActiveWindow(), m.Handle());
+        EXPECT_EQ(::GetFocus(), m.btGo);
+        ::PostMessageA(m.Handle(), WM_CLOSE, 0, 0);
+        return true;
+      },
+  });
+  // The safety net: a test that hangs still ends.
+  const UINT_PTR giveUp = ::SetTimer(nullptr, 0, 30000, [](HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(9); });
+  ShowMainForm();
+  const int status = RunMessageLoop();
+  ::KillTimer(nullptr, giveUp);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(script.Done(), 6u);
+  EXPECT_EQ(showings, 1);
+  EXPECT_FALSE(FirstActivation);
+  EXPECT_FALSE(::IsWindow(m.Handle()));
+  DestroyForms();
+}
+
+TEST(AboutWindow, Layout) {
+  InitializeApplication();
+  ASSERT_EQ(FontHeight(), 13);
+  HWND owner = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  TfrmAbout a(owner);
+  EXPECT_EQ(TextOf(a.Handle()), "About");
+  RECT client;
+  ::GetClientRect(a.Handle(), &client);
+  EXPECT_EQ(client.right, 293);
+  EXPECT_EQ(client.bottom, 97);
+  EXPECT_EQ(Style(a.Handle()) & WS_CAPTION, WS_CAPTION);
+  EXPECT_FALSE(Style(a.Handle()) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+  HMENU menu = ::GetSystemMenu(a.Handle(), FALSE);
+  std::vector<UINT> items;
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) items.push_back(::GetMenuItemID(menu, i));
+  EXPECT_EQ(items, (std::vector<UINT>{SC_MOVE, 0, SC_CLOSE}));
+
+  RECT image = RectInParent(a.Image1);
+  EXPECT_EQ(image.left, 8);
+  EXPECT_EQ(image.top, 8);
+  EXPECT_EQ(image.right - image.left, 105);
+  EXPECT_EQ(image.bottom - image.top, 81);
+
+  const struct {
+    HWND Label;
+    int Top;
+    const char* Text;
+    bool Bold;
+  } labels[] = {
+      {a.Label1, 16, "Corvalen", true},
+      {a.Label2, 32, "\xA9 2026 the Corvalen authors", false},
+      {a.Label3, 48, "Contact: the project's issues", false},
+      {a.Label4, 64, "No web site yet", false},
+  };
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.Text);
+    EXPECT_EQ(TextOf(l.Label), l.Text);
+    const RECT r = RectInParent(l.Label);
+    EXPECT_EQ(r.left, 144);
+    EXPECT_EQ(r.top, l.Top);
+    EXPECT_EQ(r.right - r.left, CaptionSize(l.Text, l.Bold).cx);
+    EXPECT_EQ(r.bottom - r.top, 13);
+    LOGFONTA font{};
+    ::GetObjectA(reinterpret_cast<HFONT>(::SendMessageA(l.Label, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(font.lfWeight >= FW_BOLD, l.Bold);
+    EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+  }
+  // Nothing in it takes the focus.
+  for (HWND child = ::GetWindow(a.Handle(), GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+    EXPECT_FALSE(Style(child) & WS_TABSTOP);
+
+  // White, labels included.
+  HDC dc = ::GetDC(a.Label2);
+  const auto brush = ::SendMessageA(a.Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                    reinterpret_cast<LPARAM>(a.Label2));
+  ::ReleaseDC(a.Label2, dc);
+  EXPECT_EQ(reinterpret_cast<HGDIOBJ>(brush), ::GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(::GetClassLongPtrA(a.Handle(), GCLP_HBRBACKGROUND),
+            reinterpret_cast<LONG_PTR>(::GetStockObject(WHITE_BRUSH)));
+  ::DestroyWindow(owner);
+}
+
+}  // namespace
+}  // namespace corvalen::win32
