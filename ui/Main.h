@@ -1,6 +1,7 @@
 // The working window: seven settings fields, the Go command and its progress.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <string>
 
@@ -23,7 +24,8 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
   // everything back. Nothing thrown inside leaves it.
   void btGoClick();
 
-  // Shows the progress text at once, without waiting for the event loop.
+  // Shows the progress text at once and lets the windows repaint; takes no
+  // input, so the run stays the only thing going on.
   void ShowProgress(const std::string& text);
 
   // Shows the About window the first time only.
@@ -32,6 +34,7 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
  protected:
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   void ShowError(const char* message);
@@ -40,6 +43,9 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
   class GoOutcomes;
 
   FileSystem& files_;
+  bool running_ = false;
+  bool closeAsked_ = false;
+  QElapsedTimer sincePaint_;
 };
 
 // The main window of the program, once it exists.
