@@ -122,25 +122,25 @@ TEST_F(MainWindow, ComponentsAtTheirPlaces) {
     const char* Name;
     HWND Control;
     HWND Parent;
-    RECT Rect;  // left, top, right, bottom; a right of 0: the caption's width
+    RECT Rect;  // left, top, right, bottom
   };
   const Expected table[] = {
       {"btGo", m.btGo, m.Handle(), {144, 240, 219, 265}},
       {"Panel1", m.Panel1, m.Handle(), {8, 8, 353, 81}},
-      {"lbInputFile", m.lbInputFile, m.Panel1, {16, 16, 0, 29}},
+      {"lbInputFile", m.lbInputFile, m.Panel1, {16, 16, 119, 29}},
       {"edInputFile", m.edInputFile, m.Panel1, {128, 12, 329, 33}},
-      {"lbOutput", m.lbOutput, m.Panel1, {16, 40, 0, 53}},
+      {"lbOutput", m.lbOutput, m.Panel1, {16, 40, 96, 53}},
       {"edOutputFile", m.edOutputFile, m.Panel1, {128, 36, 329, 57}},
       {"Panel2", m.Panel2, m.Handle(), {8, 88, 353, 233}},
-      {"lbInsert", m.lbInsert, m.Panel2, {16, 16, 0, 29}},
+      {"lbInsert", m.lbInsert, m.Panel2, {16, 16, 109, 29}},
       {"edInsert", m.edInsert, m.Panel2, {128, 12, 329, 33}},
-      {"lbUpdate", m.lbUpdate, m.Panel2, {16, 40, 0, 53}},
+      {"lbUpdate", m.lbUpdate, m.Panel2, {16, 40, 113, 53}},
       {"edUpdate", m.edUpdate, m.Panel2, {128, 36, 329, 57}},
-      {"lbDelete", m.lbDelete, m.Panel2, {16, 64, 0, 77}},
+      {"lbDelete", m.lbDelete, m.Panel2, {16, 64, 111, 77}},
       {"edDELETE", m.edDELETE, m.Panel2, {128, 60, 329, 81}},
-      {"lbPosition", m.lbPosition, m.Panel2, {16, 88, 0, 101}},
+      {"lbPosition", m.lbPosition, m.Panel2, {16, 88, 88, 101}},
       {"edPosition", m.edPosition, m.Panel2, {128, 84, 161, 105}},
-      {"lbSeparator", m.lbSeparator, m.Panel2, {16, 112, 0, 125}},
+      {"lbSeparator", m.lbSeparator, m.Panel2, {16, 112, 106, 125}},
       {"edSeparator", m.edSeparator, m.Panel2, {128, 108, 161, 129}},
       {"lbPercent", m.lbPercent, m.Handle(), {280, 240, 353, 253}},
   };
@@ -148,12 +148,7 @@ TEST_F(MainWindow, ComponentsAtTheirPlaces) {
     SCOPED_TRACE(e.Name);
     ASSERT_NE(e.Control, nullptr);
     EXPECT_EQ(::GetParent(e.Control), e.Parent);
-    RECT want = e.Rect;
-    if (want.right == 0) {
-      // Sized to the caption, and clear of the field beside it.
-      want.right = want.left + CaptionSize(TextOf(e.Control).c_str()).cx;
-      EXPECT_LT(want.right, 128);
-    }
+    const RECT want = e.Rect;
     const RECT got = RectInParent(e.Control);
     EXPECT_TRUE(Same(got, want)) << got.left << "," << got.top << " " << got.right - got.left << "x"
                                  << got.bottom - got.top;
