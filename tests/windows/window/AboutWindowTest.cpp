@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -206,6 +207,66 @@ TEST(AboutWindow, Layout) {
   EXPECT_EQ(::GetClassLongPtrA(a.Handle(), GCLP_HBRBACKGROUND),
             reinterpret_cast<LONG_PTR>(::GetStockObject(WHITE_BRUSH)));
   ::DestroyWindow(owner);
+}
+
+// What the executable carries, all filed under Czech (0x0405) like its version
+// record; this test program carries the program's own resource script.
+TEST(Resources, IconVersionPicturesAndManifest) {
+  HMODULE self = ::GetModuleHandleA(nullptr);
+  const WORD czech = MAKELANGID(LANG_CZECH, SUBLANG_DEFAULT);
+  const auto languages = [&](LPCSTR type, LPCSTR name) {
+    std::vector<WORD> found;
+    ::EnumResourceLanguagesA(
+        self, type, name,
+        [](HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR list) {
+          reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
+          return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&found));
+    return found;
+  };
+  const std::vector<WORD> onlyCzech{czech};
+  EXPECT_EQ(languages(RT_GROUP_ICON, "MAINICON"), onlyCzech);
+  EXPECT_EQ(languages(RT_VERSION, MAKEINTRESOURCEA(VS_VERSION_INFO)), onlyCzech);
+  EXPECT_EQ(languages(RT_BITMAP, "GOGLYPH"), onlyCzech);
+  EXPECT_EQ(languages(RT_BITMAP, "LOGO"), onlyCzech);
+  EXPECT_EQ(languages(RT_MANIFEST, MAKEINTRESOURCEA(1)), onlyCzech);
+
+  // One image of 32 x 32 in 16 colours.
+  HRSRC icon = ::FindResourceExA(self, RT_GROUP_ICON, "MAINICON", czech);
+  ASSERT_NE(icon, nullptr);
+  const auto* group = static_cast<const BYTE*>(::LockResource(::LoadResource(self, icon)));
+  WORD count = 0;
+  std::memcpy(&count, group + 4, sizeof count);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(group[6], 32);  // width
+  EXPECT_EQ(group[7], 32);  // height
+  EXPECT_EQ(group[8], 16);  // colours
+
+  HRSRC version = ::FindResourceExA(self, RT_VERSION, MAKEINTRESOURCEA(VS_VERSION_INFO), czech);
+  ASSERT_NE(version, nullptr);
+  const auto* data = static_cast<const BYTE*>(::LockResource(::LoadResource(self, version)));
+  const DWORD size = ::SizeofResource(self, version);
+  const auto find = [&](DWORD value) -> const BYTE* {
+    for (DWORD i = 0; i + sizeof value <= size; i += 2) {
+      DWORD at = 0;
+      std::memcpy(&at, data + i, sizeof at);
+      if (at == value) return data + i;
+    }
+    return nullptr;
+  };
+  const BYTE* fixedAt = find(VS_FFI_SIGNATURE);
+  ASSERT_NE(fixedAt, nullptr);
+  VS_FIXEDFILEINFO fixed{};
+  std::memcpy(&fixed, fixedAt, sizeof fixed);
+  EXPECT_EQ(fixed.dwFileVersionMS, 0x00010000u);  // 1.0
+  EXPECT_EQ(fixed.dwFileVersionLS, 0u);           // .0.0
+  EXPECT_EQ(fixed.dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed.dwProductVersionLS, 0u);
+  EXPECT_EQ(fixed.dwFileType, static_cast<DWORD>(VFT_APP));
+  EXPECT_EQ(fixed.dwFileFlags & fixed.dwFileFlagsMask, 0u);
+  // The translation: language 0x0405, code page 1250.
+  EXPECT_NE(find(MAKELONG(0x0405, 1250)), nullptr);
 }
 
 }  // namespace
