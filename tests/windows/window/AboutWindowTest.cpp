@@ -29,7 +29,7 @@ class Script {
  public:
   explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
     current = this;
-    timer_ = ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { current->Step(); });
+    timer_ = ::SetTimer(nullptr, 0, 100, &Script::Tick);
   }
   Script(const Script&) = delete;
   Script& operator=(const Script&) = delete;
@@ -40,6 +40,7 @@ class Script {
   std::size_t Done() const { return next_; }
 
  private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) { current->Step(); }
   void Step() {
     if (busy_ || next_ >= steps_.size()) return;
     busy_ = true;  // a step that pumps messages must not run the next one
@@ -52,6 +53,13 @@ class Script {
   bool busy_ = false;
   UINT_PTR timer_;
 };
+
+void CALLBACK GiveUp(HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(9); }
+
+BOOL CALLBACK AddLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR list) {
+  reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
+  return TRUE;
+}
 
 // Another program's window, to switch to and back from.
 HWND OtherWindow() {
@@ -135,7 +143,7 @@ TEST(StartUp, AboutShownOnceCentredInFrontThenGoHasTheFocus) {
       },
   });
   // The safety net: a test that hangs still ends.
-  const UINT_PTR giveUp = ::SetTimer(nullptr, 0, 30000, [](HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(9); });
+  const UINT_PTR giveUp = ::SetTimer(nullptr, 0, 30000, GiveUp);
   ShowMainForm();
   const int status = RunMessageLoop();
   ::KillTimer(nullptr, giveUp);
@@ -216,13 +224,7 @@ TEST(Resources, IconVersionPicturesAndManifest) {
   const WORD czech = MAKELANGID(LANG_CZECH, SUBLANG_DEFAULT);
   const auto languages = [&](LPCSTR type, LPCSTR name) {
     std::vector<WORD> found;
-    ::EnumResourceLanguagesA(
-        self, type, name,
-        [](HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR list) {
-          reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
-          return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&found));
+    ::EnumResourceLanguagesA(self, type, name, AddLanguage, reinterpret_cast<LONG_PTR>(&found));
     return found;
   };
   const std::vector<WORD> onlyCzech{czech};

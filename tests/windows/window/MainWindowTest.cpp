@@ -50,6 +50,11 @@ LONG_PTR ExStyle(HWND w) { return ::GetWindowLongPtrA(w, GWL_EXSTYLE); }
 bool Same(const RECT& a, const RECT& b) { return ::EqualRect(&a, &b) != 0; }
 HCURSOR SystemCursor(LPCSTR name) { return ::LoadCursorA(nullptr, name); }
 
+BOOL CALLBACK FindTooltip(HWND window, LPARAM found) {
+  if (ClassOf(window) == "tooltips_class32") *reinterpret_cast<bool*>(found) = true;
+  return TRUE;
+}
+
 class MainWindow : public TempDirTest {
  protected:
   void SetUp() override {
@@ -193,13 +198,7 @@ TEST_F(MainWindow, TextsStylesAndHints) {
   EXPECT_EQ(m.Hint(m.edInputFile), nullptr);
   // Stored, never shown: no tool tip exists to show them.
   bool tooltip = false;
-  ::EnumThreadWindows(
-      ::GetCurrentThreadId(),
-      [](HWND window, LPARAM found) {
-        if (ClassOf(window) == "tooltips_class32") *reinterpret_cast<bool*>(found) = true;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&tooltip));
+  ::EnumThreadWindows(::GetCurrentThreadId(), FindTooltip, reinterpret_cast<LPARAM>(&tooltip));
   EXPECT_FALSE(tooltip);
 }
 
