@@ -6,15 +6,20 @@
 #include <unistd.h>
 #endif
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "File.h"
 #include "GoCommand.h"
 #include "RunSettings.h"
+#include "StandardStreams.h"
 
 #ifndef CORVALEN_VERSION
 #define CORVALEN_VERSION "unknown"
@@ -25,27 +30,17 @@ namespace {
 
 constexpr const char* kProgram = "corvalen-extract";
 
-constexpr const char* kUsage =
-    "Usage: corvalen-extract [OPTION]... INPUT OUTPUT\n"
+constexpr const char* kDescription =
     "Copies the INSERT, UPDATE and DELETE statements recorded in the debug log\n"
     "INPUT to the statements file OUTPUT, one per line, each followed by the\n"
-    "separator and CR LF. OUTPUT is created anew.\n"
-    "\n"
-    "  --insert TEXT      beginning of an INSERT statement   (INSERT INTO TESTDTA.F)\n"
-    "  --update TEXT      beginning of an UPDATE statement   (UPDATE TESTDTA.F)\n"
-    "  --delete TEXT      beginning of a DELETE statement    (DELETE FROM TESTDTA.F)\n"
-    "  --position TEXT    column where statements start, 1-based; a statement may\n"
-    "                     begin up to four bytes later      (29)\n"
-    "  --separator TEXT   added after each statement         (;)\n"
-    "  --progress MODE    auto: percentage in place on a terminal, else nothing;\n"
-    "                     lines: every progress text on its own line;\n"
-    "                     none: nothing                      (auto)\n"
-    "  --help             show this help and exit\n"
-    "  --version          show the version and exit\n"
-    "\n"
+    "separator and CR LF. OUTPUT is created anew. \"-\" as INPUT reads standard\n"
+    "input, as OUTPUT writes standard output.\n";
+
+constexpr const char* kFooter =
     "Option values are taken byte for byte, blanks included; an empty value is\n"
     "allowed. INPUT and OUTPUT lose blanks and control bytes at both ends.\n"
-    "Progress goes to standard error. Exit status: 0 done, 1 failed, 2 bad usage.\n";
+    "Progress, warnings and --stats go to standard error.\n"
+    "Exit status: 0 done, 1 failed, 2 bad usage.\n";
 
 enum class ProgressMode { Auto, Lines, None };
 
@@ -137,11 +132,6 @@ class ProgressPrinter {
   std::string pending_;
 };
 
-int UsageError(const std::string& problem) {
-  WriteAll(STDERR_FILENO, std::string(kProgram) + ": " + problem + "\nTry '" + kProgram + " --help'.\n");
-  return 2;
-}
-
 // The window's message, then what the system said.
 int Failure(std::string_view message, const char* detail) {
   std::string text(message);
@@ -159,82 +149,131 @@ int Failure(std::string_view message, const char* detail) {
 struct Arguments {
   SettingsTexts texts;
   ProgressMode progress = ProgressMode::Auto;
+  bool quiet = false;
+  bool stats = false;
+};
+
+// CLI11 reads "--name=" as "--name" alone and would take the next argument
+// as its value: an empty value is handed over as an argument of its own.
+std::vector<std::string> SplitEmptyValues(int argc, char** argv, const std::vector<std::string>& valueOptions) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      args.insert(args.end(), argv + i, argv + argc);
+      break;
+    }
+    const bool takesValue = std::find(valueOptions.begin(), valueOptions.end(), arg) != valueOptions.end();
+    if (takesValue && i + 1 < argc) {
+      args.push_back(arg);
+      args.push_back(argv[++i]);  // a value, whatever it looks like
+      continue;
+    }
+    if (!arg.empty() && arg.back() == '=' &&
+        std::find(valueOptions.begin(), valueOptions.end(), arg.substr(0, arg.size() - 1)) != valueOptions.end()) {
+      args.push_back(arg.substr(0, arg.size() - 1));
+      args.emplace_back();
+      continue;
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+int UsageError(const std::string& problem) {
+  WriteAll(STDERR_FILENO, std::string(kProgram) + ": " + problem + "\n" + kProgram + ": Try '" + kProgram +
+                              " --help'.\n");
+  return 2;
+}
+
+// The usage line first, as users expect it.
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    return make_usage(app, name) + "\n" + app->get_description() + make_positionals(app) +
+           make_groups(app, mode) + "\n" + app->get_footer();
+  }
 };
 
 // Returns -1 to go on, else an exit status.
 int ParseArguments(int argc, char** argv, Arguments& args) {
-  struct Option {
-    std::string_view name;
-    std::string* value;
-  };
-  std::string progress = "auto";
-  const Option options[] = {
-      {"--insert", &args.texts.InsertPrefix},  {"--update", &args.texts.UpdatePrefix},
-      {"--delete", &args.texts.DeletePrefix},  {"--position", &args.texts.Position},
-      {"--separator", &args.texts.Separator},  {"--progress", &progress},
-  };
-  std::string* paths[] = {&args.texts.InputFileName, &args.texts.OutputFileName};
-  int pathCount = 0;
-  bool optionsEnd = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
-      if (arg == "--") {
-        optionsEnd = true;
-        continue;
-      }
-      if (arg == "--help") {
-        WriteAll(STDOUT_FILENO, kUsage);
-        return 0;
-      }
-      if (arg == "--version") {
-        WriteAll(STDOUT_FILENO, std::string(kProgram) + " " + CORVALEN_VERSION + "\n");
-        return 0;
-      }
-      const std::size_t equals = arg.find('=');
-      const std::string_view name = arg.substr(0, equals);
-      const Option* option = nullptr;
-      for (const Option& candidate : options)
-        if (candidate.name == name) option = &candidate;
-      if (option == nullptr) return UsageError("unknown option '" + std::string(name) + "'");
-      if (equals != std::string_view::npos) {
-        *option->value = std::string(arg.substr(equals + 1));
-      } else if (i + 1 < argc) {
-        *option->value = argv[++i];
-      } else {
-        return UsageError("option '" + std::string(name) + "' needs a value");
-      }
-      continue;
-    }
-    if (pathCount == 2) return UsageError("too many arguments");
-    *paths[pathCount++] = std::string(arg);
-  }
-  if (pathCount < 2) return UsageError(pathCount == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT");
+  CLI::App app(kDescription, kProgram);
+  app.footer(kFooter);
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.get_formatter()->column_width(24);
+  app.set_version_flag("-V,--version", std::string(kProgram) + " " + CORVALEN_VERSION, "Show the version and exit");
+  app.set_help_flag("-h,--help", "Show this help and exit");
 
-  if (progress == "auto") {
-    args.progress = IsTerminal(STDERR_FILENO) ? ProgressMode::Auto : ProgressMode::None;
-  } else if (progress == "lines") {
-    args.progress = ProgressMode::Lines;
-  } else if (progress == "none") {
+  std::string progress = "auto";
+  const auto text = [&](const char* name, std::string& value, const std::string& what) {
+    app.add_option(name, value, what)
+        ->type_name("TEXT")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->default_str(value);
+  };
+  text("--insert", args.texts.InsertPrefix, "Beginning of an INSERT statement");
+  text("--update", args.texts.UpdatePrefix, "Beginning of an UPDATE statement");
+  text("--delete", args.texts.DeletePrefix, "Beginning of a DELETE statement");
+  text("--position", args.texts.Position,
+       "Column where statements start, 1-based; a statement\nmay begin up to four bytes later");
+  text("--separator", args.texts.Separator, "Added after each statement");
+  app.add_option("--progress", progress,
+                 "auto: percentage in place on a terminal, else nothing;\n"
+                 "lines: every progress text on a line of its own;\nnone: nothing")
+      ->type_name("MODE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+      ->check(CLI::IsMember({"auto", "lines", "none"}))
+      ->default_str("auto");
+  app.add_flag("-q,--quiet", args.quiet, "No warnings and no progress (errors are still told)");
+  app.add_flag("--stats", args.stats,
+               "At the end, one line: statements written, statements\ncut, bytes read, time taken");
+  app.add_option("INPUT", args.texts.InputFileName, "The debug log")->required()->type_name("");
+  app.add_option("OUTPUT", args.texts.OutputFileName, "The statements file")->required()->type_name("");
+
+  std::vector<std::string> rest = SplitEmptyValues(
+      argc, argv, {"--insert", "--update", "--delete", "--position", "--separator", "--progress"});
+  std::reverse(rest.begin(), rest.end());  // CLI11 takes them from the back
+  try {
+    app.parse(rest);
+  } catch (const CLI::CallForHelp&) {
+    WriteAll(STDOUT_FILENO, app.help());
+    return 0;
+  } catch (const CLI::CallForVersion& e) {
+    WriteAll(STDOUT_FILENO, std::string(e.what()) + "\n");
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    return UsageError(e.what());
+  }
+
+  if (args.quiet) {
     args.progress = ProgressMode::None;
+  } else if (progress == "auto") {
+    args.progress = IsTerminal(STDERR_FILENO) ? ProgressMode::Auto : ProgressMode::None;
   } else {
-    return UsageError("--progress takes auto, lines or none, not '" + progress + "'");
+    args.progress = progress == "lines" ? ProgressMode::Lines : ProgressMode::None;
   }
   return -1;
 }
 
+std::string Plural(std::int64_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+void Warn(const std::string& text) { WriteAll(STDERR_FILENO, std::string(kProgram) + ": warning: " + text + "\n"); }
+
 // The Go command's outcomes as lines on standard error and an exit status.
 class ExtractOutcomes final : public GoFrontEnd {
  public:
-  explicit ExtractOutcomes(ProgressMode mode) : printer_(mode) {}
+  explicit ExtractOutcomes(const Arguments& args)
+      : printer_(args.progress), quiet_(args.quiet), stats_(args.stats), start_(std::chrono::steady_clock::now()) {}
 
   void Starting(const RunSettings& settings) override {
+    if (quiet_) return;
     const char* const kinds[] = {"INSERT", "UPDATE", "DELETE"};
     for (int k = 0; k < kStatementKindCount; ++k) {
       const std::string& prefix = settings.Prefix(static_cast<StatementKind>(k));
       if (TrimText(prefix).size() != prefix.size()) {
-        WriteAll(STDERR_FILENO, std::string(kProgram) + ": warning: the " + kinds[k] +
-                                    " prefix begins or ends with blanks or control bytes, so it matches nothing\n");
+        Warn(std::string("the ") + kinds[k] + " prefix begins or ends with blanks or control bytes, so it matches nothing");
       }
     }
   }
@@ -249,6 +288,22 @@ class ExtractOutcomes final : public GoFrontEnd {
 
   ShowProgress Progress() override { return printer_.Callback(); }
 
+  void Finished(const RunStats& stats) override {
+    if (!quiet_ && stats.RecordsCut > 0) {
+      Warn(Plural(stats.RecordsCut, "statement") + " longer than " + std::to_string(kMaxStatementLength) +
+           " bytes cut to their first " + std::to_string(kMaxStatementLength) + "; the first begins at byte offset " +
+           std::to_string(stats.FirstCutOffset) + " of the log");
+    }
+    if (stats_) {
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+      char time[32];
+      std::snprintf(time, sizeof time, "%.3f s", seconds);
+      WriteAll(STDERR_FILENO, std::string(kProgram) + ": " + Plural(stats.RecordsWritten, "statement") +
+                                  " written, " + std::to_string(stats.RecordsCut) + " cut, " +
+                                  Plural(stats.BytesRead, "byte") + " read, " + time + "\n");
+    }
+  }
+
   void Failed(const std::string& text) override {
     status_ = Failure(std::string(kProgram) + ": " + text, nullptr);
   }
@@ -257,6 +312,9 @@ class ExtractOutcomes final : public GoFrontEnd {
 
  private:
   ProgressPrinter printer_;
+  bool quiet_;
+  bool stats_;
+  std::chrono::steady_clock::time_point start_;
   int status_ = 0;
 };
 
@@ -266,8 +324,9 @@ int ExtractMain(int argc, char** argv) {
   Arguments args;
   const int status = ParseArguments(argc, argv, args);
   if (status >= 0) return status;
-  ExtractOutcomes outcomes(args.progress);
-  GoCommand(args.texts, DefaultFileSystem(), outcomes);
+  ExtractOutcomes outcomes(args);
+  StandardStreams files(DefaultFileSystem());
+  GoCommand(args.texts, files, outcomes);
   return outcomes.Status();
 }
 

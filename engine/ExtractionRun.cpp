@@ -148,10 +148,13 @@ class LineEndFinder {
 
 class LineScanner {
  public:
-  LineScanner(const RunSettings& settings, RecordWriter& writer, ProgressAfterRecord& progress)
+  LineScanner(const RunSettings& settings, RecordWriter& writer, ProgressAfterRecord& progress,
+              InputFile& input, const InputReader& reader)
       : settings_(settings),
         writer_(writer),
         progress_(progress),
+        input_(input),
+        reader_(reader),
         cut_(settings.TextPosition > 1 ? std::int64_t{settings.TextPosition} - 1 : 0) {
     std::int32_t longestMatch = 0;
     for (const std::int32_t length : settings.MatchLength) longestMatch = std::max(longestMatch, length);
@@ -172,13 +175,14 @@ class LineScanner {
     const unsigned char* window = begin + cut_;
     if (!(lead_[window[0]] | lead_[window[1]] | lead_[window[2]] | lead_[window[3]] | lead_[window[4]]))
       return;
-    Emit(FindStatement(View(window, length - cut_), length - cut_, settings_));
+    Emit(FindStatement(View(window, length - cut_), length - cut_, settings_), window, length - cut_, false);
   }
 
   // The start of a line that goes on past the buffer: only the bytes that
   // the search can look at are kept, whatever the line's length.
   void Carry(const unsigned char* begin, const unsigned char* end) {
     const std::int64_t start = lineLength_;
+    if (start == 0) carriedStart_ = LogOffset(begin);
     lineLength_ += end - begin;
     const std::int64_t from = std::max(start, cut_);
     const std::int64_t to = std::min(lineLength_, cut_ + keep_);
@@ -190,30 +194,57 @@ class LineScanner {
 
   // The input ended: what was carried is the last line.
   void EndCarriedLine() {
-    if (lineLength_ > cut_) Emit(FindStatement(carried_, lineLength_ - cut_, settings_));
+    if (lineLength_ > cut_) {
+      Emit(FindStatement(carried_, lineLength_ - cut_, settings_),
+           reinterpret_cast<const unsigned char*>(carried_.data()), lineLength_ - cut_, true);
+    }
     carried_.clear();
     lineLength_ = 0;
   }
+
+  const RunStats& Stats() const { return stats_; }
 
  private:
   static std::string_view View(const unsigned char* begin, std::int64_t length) {
     return {reinterpret_cast<const char*>(begin), static_cast<std::size_t>(length)};
   }
 
-  void Emit(std::string_view statement) {
+  // `cutLine` is where the cut line's kept bytes start: in the reader's
+  // buffer, or in carried_.
+  void Emit(std::string_view statement, const unsigned char* cutLine, std::int64_t cutLength, bool carried) {
     if (statement.empty()) return;
     writer_.Add(statement, settings_.Separator);
+    ++stats_.RecordsWritten;
+    if (statement.size() == kMaxStatementLength) NoteCut(statement, cutLine, cutLength, carried);
     progress_.Show();
+  }
+
+  void NoteCut(std::string_view statement, const unsigned char* cutLine, std::int64_t cutLength, bool carried) {
+    const std::int64_t skipped = reinterpret_cast<const unsigned char*>(statement.data()) - cutLine;
+    if (cutLength - skipped <= kMaxStatementLength) return;
+    if (stats_.RecordsCut++ > 0) return;
+    stats_.FirstCutOffset =
+        carried ? carriedStart_ + cut_ + skipped : LogOffset(reinterpret_cast<const unsigned char*>(statement.data()));
+  }
+
+  // Where a byte of the reader's buffer lies in the log; asked only for a
+  // cut statement and a carried line, never for every line.
+  std::int64_t LogOffset(const unsigned char* inBuffer) const {
+    return input_.Position() - reader_.BufferCount + (inBuffer - reader_.InputBuffer);
   }
 
   const RunSettings& settings_;
   RecordWriter& writer_;
   ProgressAfterRecord& progress_;
+  InputFile& input_;
+  const InputReader& reader_;
   const std::int64_t cut_;
   std::int64_t keep_;
   std::array<unsigned char, 256> lead_{};  // 1 for a lead byte; or-ed without branches
   std::int64_t lineLength_ = 0;
+  std::int64_t carriedStart_ = 0;  // where the carried line begins in the log
   std::string carried_;
+  RunStats stats_;
 };
 
 void Scan(InputReader& reader, InputFile& input, const ShowProgress& show, LineScanner& scanner) {
@@ -263,11 +294,11 @@ std::string_view FindStatement(std::string_view cutLine, std::int64_t cutLength,
   return {};
 }
 
-void ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
-                   const ShowProgress& show) {
+RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
+                       const ShowProgress& show) {
   RecordWriter writer(output);
   ProgressAfterRecord progress(input, show);
-  LineScanner scanner(settings, writer, progress);
+  LineScanner scanner(settings, writer, progress, input, TheInputReader);
   try {
     Scan(TheInputReader, input, show, scanner);
   } catch (...) {
@@ -279,6 +310,9 @@ void ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& ou
     throw;
   }
   writer.Flush();
+  RunStats stats = scanner.Stats();
+  stats.BytesRead = input.Position();
+  return stats;
 }
 
 }  // namespace corvalen

@@ -2,6 +2,7 @@
 // up to four bytes later) becomes a record in the statements file.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "File.h"
@@ -21,10 +22,18 @@ std::string_view FindStatement(std::string_view cutLine, const RunSettings& sett
 std::string_view FindStatement(std::string_view cutLine, std::int64_t cutLength,
                                const RunSettings& settings);
 
+// What one run did, for a front end to report.
+struct RunStats {
+  std::int64_t RecordsWritten = 0;
+  std::int64_t RecordsCut = 0;       // statements longer than kMaxStatementLength
+  std::int64_t FirstCutOffset = -1;  // where the first cut statement begins in the log
+  std::int64_t BytesRead = 0;
+};
+
 // Reads `input` through TheInputReader (already reset) to its end and writes
 // the records to `output`. Throws FileError when a read or a write fails;
 // the records found before it are written first.
-void ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
-                   const ShowProgress& show);
+RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
+                       const ShowProgress& show);
 
 }  // namespace corvalen

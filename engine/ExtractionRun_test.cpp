@@ -187,5 +187,43 @@ TEST(ExtractionRun, FailedWriteIsRaisedAndNothingIsWrittenTwice) {
   EXPECT_EQ(output.Data.size(), 1000u);
 }
 
+// Cut statements are counted wherever they lie: inside one buffer of the
+// reader, or carried across refills, or ending the log without a line end.
+TEST(ExtractionRun, StatsCountRecordsCutsAndTheFirstCutsOffset) {
+  const std::string update = "UPDATE TESTDTA.F1 SET A='";
+  const auto statementLine = [&](std::size_t statementLength, const std::string& before = kLead) {
+    return before + update + std::string(statementLength - update.size(), 'x') + "\n";
+  };
+  const std::string filler = kLead + "SELECT 1\n";
+  std::string fillers;
+  while (fillers.size() < 9990) fillers += filler;  // the next line straddles the first refill
+  struct Case {
+    const char* name;
+    std::string log;
+    std::int64_t written, cut, firstCut;
+  } cases[] = {
+      {"empty", "", 0, 0, -1},
+      {"exactly 5000 bytes", statementLine(5000), 1, 0, -1},
+      {"5001 bytes", statementLine(5000) + statementLine(5001), 2, 1, 28 + 5029},
+      {"begins two bytes late", filler + statementLine(6000, kLead + "  "), 1, 1, 37 + 30},
+      {"carried over refills", fillers + statementLine(30000) + statementLine(7000), 2, 2,
+       static_cast<std::int64_t>(fillers.size()) + 28},
+      {"last line without an end", statementLine(100) + statementLine(5002).substr(0, 28 + 5002), 2, 1, 129 + 28},
+  };
+  for (const Case& c : cases) {
+    MemoryInputFile input(c.log);
+    MemoryOutputFile output;
+    TheInputReader.Reset();
+    const RunStats stats = ExtractionRun(Settings(), input, output, {});
+    EXPECT_EQ(stats.RecordsWritten, c.written) << c.name;
+    EXPECT_EQ(stats.RecordsCut, c.cut) << c.name;
+    EXPECT_EQ(stats.FirstCutOffset, c.firstCut) << c.name;
+    EXPECT_EQ(stats.BytesRead, static_cast<std::int64_t>(c.log.size())) << c.name;
+    if (c.firstCut >= 0) {
+      EXPECT_EQ(c.log.compare(static_cast<std::size_t>(c.firstCut), update.size(), update), 0) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvalen

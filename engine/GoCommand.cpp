@@ -138,10 +138,11 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
   }
 
   std::optional<std::string> failure;
+  RunStats stats;
   {
     BusyState busy(frontEnd);
     try {
-      ExtractionRun(*settings, *input, *output, frontEnd.Progress());
+      stats = ExtractionRun(*settings, *input, *output, frontEnd.Progress());
     } catch (...) {
       failure = Describe(std::current_exception());
     }
@@ -153,7 +154,10 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
     }
     output.reset();
   }
-  if (!failure) return GoOutcome::Done;
+  if (!failure) {
+    frontEnd.Finished(stats);
+    return GoOutcome::Done;
+  }
   frontEnd.Failed(*failure);
   return GoOutcome::Failed;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ExtractionRun.h"
 #include "File.h"
 #include "Progress.h"
 #include "RunSettings.h"
@@ -19,8 +20,8 @@ enum class Refusal { Position, Input, Output };
 const char* RefusalMessage(Refusal refusal);
 
 // What a front end is told of one Go command, in this order: either one
-// Refused, or Busy(true), the progress texts, Busy(false), and Failed if the
-// run or the closing of a file failed.
+// Refused, or Busy(true), the progress texts, Busy(false), and then Finished
+// or, if the run or the closing of a file failed, Failed.
 class GoFrontEnd {
  public:
   virtual ~GoFrontEnd() = default;
@@ -39,6 +40,9 @@ class GoFrontEnd {
   // Where the run's progress texts go; an empty function when nobody looks,
   // so that the run does not make them at all.
   virtual ShowProgress Progress() = 0;
+
+  // The run and the closing of both files succeeded: what the run did.
+  virtual void Finished(const RunStats& /*stats*/) {}
 
   // A failure during the run or at closing, after the idle state is back.
   // What was found before it is in the statements file.

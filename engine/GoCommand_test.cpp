@@ -34,6 +34,10 @@ class RecordingFrontEnd final : public GoFrontEnd {
   ShowProgress Progress() override {
     return [this](const std::string& text) { Progress_.push_back(text); };
   }
+  void Finished(const RunStats& stats) override {
+    Events.push_back("finished: " + std::to_string(stats.RecordsWritten) + " records, " +
+                     std::to_string(stats.BytesRead) + " bytes" + (files_.OutputOpen ? " (output open)" : ""));
+  }
   void Failed(const std::string& text) override {
     Events.push_back("failed: " + text + (files_.InputOpen || files_.OutputOpen ? " (a file open)" : ""));
   }
@@ -102,7 +106,8 @@ TEST(GoCommand, RunIsBusyWithBothFilesOpenAndEndsIdleWithBothClosed) {
   TheInputReader.InputExhausted = true;
   EXPECT_EQ(GoCommand(Texts(), files, frontEnd), GoOutcome::Done);
   EXPECT_EQ(frontEnd.Events, (std::vector<std::string>{"starting in.log > out.sql",
-                                                        "busy (input open) (output open)", "idle"}));
+                                                        "busy (input open) (output open)", "idle",
+                                                        "finished: 2 records, 114 bytes"}));
   EXPECT_EQ(files.InputPath, "in.log");
   EXPECT_EQ(files.OutputPath, "out.sql");
   EXPECT_TRUE(files.OutputClosedByClose);

@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that
-# are missing, so that a machine that has them all is not touched.
+# Installs the Debian packages of the groups named (all of them by default),
+# only those that are missing, so that a machine that has them all is not
+# touched:
+#   window   build corvalen and corvalen-extract, start the window
+#   test     the Linux tests (GoogleTest)
+#   windows  the Windows builds and Wine for their tests; 32-bit Wine (i386
+#            packages) only where this machine runs 32-bit programs
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
-packages=(
-  g++ cmake ninja-build pkg-config
-  libgtest-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  xvfb xauth fonts-dejavu-core
-  fonts-liberation
-  g++-mingw-w64-x86-64-posix googletest wine64 fonts-wine
-  g++-mingw-w64-i686-posix wine32:i386
-)
+groups=("$@")
+[ $# -gt 0 ] || groups=(window test windows)
+packages=()
+for group in "${groups[@]}"; do
+  case $group in
+    window)
+      packages+=(g++ cmake ninja-build pkg-config libcli11-dev scdoc qt6-base-dev qt6-base-dev-tools libgl-dev
+                 xvfb xauth fonts-dejavu-core fonts-liberation) ;;
+    test) packages+=(libgtest-dev dpkg-dev file) ;;  # file and dpkg-dev: the package test
+    windows)
+      packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine)
+      runs32=$(bash scripts/runs-32bit.sh)
+      if [ "$runs32" = yes ]; then packages+=(wine32:i386); fi ;;
+    *) echo "Unknown package group: $group (window, test or windows)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,13 +2,17 @@
 # Cross-builds the engine, corvalen-extract, the window (corvalen.exe) and
 # their tests for Windows with mingw-w64, 64-bit and 32-bit, and runs the
 # tests under Wine, each build in a Wine prefix of its own; the window's tests
-# on a virtual X display (Xvfb) that this script starts and ends. Compares the results with the Linux build
-# in build/ when it is there (scripts/test.sh builds it first).
+# on a virtual X display (Xvfb) that this script starts and ends. Compares the
+# results with the Linux build in build/ when it is there (scripts/test.sh
+# builds it first).
 # CORVALEN_WINDOWS_ARCHS picks the builds ("x86_64 i686" by default),
 # CORVALEN_WINDOWS_BUILD_ROOT the folder of their build-win64/ and build-win32/.
+# Where the kernel runs no 32-bit programs (scripts/runs-32bit.sh), 32-bit
+# Wine cannot run either: the 32-bit build is still made, its tests are not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-debian.sh
+bash scripts/setup-debian.sh windows
+runs32=$(bash scripts/runs-32bit.sh)
 
 linux_extract=${CORVALEN_LINUX_EXTRACT:-$PWD/build/bin/corvalen-extract}
 compare=""
@@ -68,19 +72,30 @@ for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
     *) echo "Unknown Windows architecture: $arch" >&2; exit 2 ;;
   esac
   build=${CORVALEN_WINDOWS_BUILD_ROOT:-$PWD}/build-win$bits
-  export WINEPREFIX=$build/wineprefix
-  mkdir -p "$WINEPREFIX"
-  # One server stays up for every test program instead of one starting for
-  # each; the prefix is made before the build runs the programs to list tests.
-  "$wineserver" --persistent
-  /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-  prepare_prefix
+  # Test discovery runs each test program right after linking it, unless it is
+  # put off until the tests run, which they do not where 32-bit Wine cannot.
+  run=yes discovery=POST_BUILD
+  if [ $bits = 32 ] && [ "$runs32" != yes ]; then run=no discovery=PRE_TEST; fi
+  if [ $run = yes ]; then
+    export WINEPREFIX=$build/wineprefix
+    mkdir -p "$WINEPREFIX"
+    # One server stays up for every test program instead of one starting for
+    # each; the prefix is made before the build runs the programs to list tests.
+    "$wineserver" --persistent
+    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+    prepare_prefix
+  fi
 
   cmake -S . -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALEN_WERROR=ON -DCORVALEN_BUILD_UI=OFF \
+    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=$discovery \
     -DCORVALEN_LINUX_EXTRACT="$compare"
   cmake --build "$build"
+  if [ $run = no ]; then
+    echo "Windows $arch: built in $(($(date +%s) - started)) s; its tests were NOT run: ${runs32#no: }, which 32-bit Wine needs."
+    continue
+  fi
   ctest --test-dir "$build" --output-on-failure -j2
 
   stop_wine

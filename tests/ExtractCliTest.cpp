@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "ByteModel.h"
 #include "MemoryFiles.h"
@@ -126,6 +128,179 @@ TEST_F(ExtractCli, PathsThatLookLikeOptionsAfterDoubleDash) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadAll(Path("-out")), "UPDATE TESTDTA.F1 SET A=1;\r\n");
 }
+
+// Every line the program says about itself on standard error carries its
+// name, so that it can be told apart in a script's log.
+void ExpectEveryLineNamed(const std::string& err) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_EQ(line.rfind("corvalen-extract: ", 0), 0u) << "line: " << line << "\nin:\n" << err;
+}
+
+TEST_F(ExtractCli, ShortHelpAndVersionAndUsageErrorsNamed) {
+  for (const char* flag : {"-h", "--help"}) {
+    const ProcessResult help = Extract({flag});
+    EXPECT_EQ(help.status, 0) << flag;
+    EXPECT_EQ(help.out.rfind("Usage: corvalen-extract [OPTIONS] INPUT OUTPUT\n", 0), 0u) << help.out;
+    for (const char* option : {"--insert", "--update", "--delete", "--position", "--separator", "--progress",
+                               "--quiet", "--stats", "--version", "Exit status: 0 done, 1 failed, 2 bad usage."})
+      EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.err, "");
+  }
+  for (const char* flag : {"-V", "--version"}) {
+    const ProcessResult version = Extract({flag, "ignored", "too"});
+    EXPECT_EQ(version.status, 0) << flag;
+    EXPECT_EQ(version.out, "corvalen-extract 1.0.0\n");
+  }
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"a"}, {"-x", "a", "b"}, {"--stats=maybe", "a", "b"}, {"--position"}}) {
+    const ProcessResult r = Extract(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    ExpectEveryLineNamed(r.err);
+  }
+}
+
+TEST_F(ExtractCli, OptionValuesInBothFormsEmptyLastWinsAndDashLike) {
+  Write(Path("log"), "-x ins t\n--- upd t\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string output;
+  } cases[] = {
+      {{"--position=1", "--insert=-x ins", "--update", "--- upd", "--separator="}, "-x ins t\r\n--- upd t\r\n"},
+      {{"--position", "1", "--insert", "-x ins", "--update=--- upd", "--separator", ""}, "-x ins t\r\n--- upd t\r\n"},
+      {{"--position=1", "--insert=-x", "--insert=nothing", "--update=--", "--separator", "=", "--separator=;="},
+       "--- upd t;=\r\n"},
+      {{"--position=1", "--insert", " -x", "--update=--- upd t "}, ""},  // blanks are kept
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--progress=none", Path("log"), Path("out")});
+    const ProcessResult r = Extract(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(Path("out")), c.output) << args[1];
+  }
+}
+
+// The log with a known make-up: 3 statements, 2 of them longer than 5000
+// bytes; the first of those begins at byte 28 + 31 + 28 + 2.
+std::string LogWithCutStatements() {
+  const std::string longUpdate = "UPDATE TESTDTA.F1 SET A='" + std::string(6000, 'a') + "'";
+  return kLead + "UPDATE TESTDTA.F1 SET B=2\n" + kLead + "  " + longUpdate + "\r\n" + kLead + "SELECT 1\n" +
+         kLead + longUpdate;
+}
+
+TEST_F(ExtractCli, CutStatementsAreWarnedAboutWithTheFirstOffsetAndStatusZero) {
+  const std::string log = LogWithCutStatements();
+  ASSERT_EQ(log.compare(28 + 26 + 28 + 2, 6, "UPDATE"), 0);
+  Write(Path("log"), log);
+  const ProcessResult r = Extract({"--update", "UPDATE ", "--update=UPDATE TESTDTA.F", Path("log"), Path("out")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "corvalen-extract: warning: 2 statements longer than 5000 bytes cut to their first 5000; the first "
+            "begins at byte offset 84 of the log\n");
+  EXPECT_EQ(ReadAll(Path("out")).size(), 28u + 2 * (5000 + 3));
+
+  const ProcessResult warnedTwice = Extract({"--insert", " INSERT", Path("log"), Path("out")});
+  EXPECT_EQ(warnedTwice.status, 0);
+  ExpectEveryLineNamed(warnedTwice.err);
+  EXPECT_NE(warnedTwice.err.find("INSERT prefix"), std::string::npos) << warnedTwice.err;
+  EXPECT_NE(warnedTwice.err.find("2 statements longer"), std::string::npos) << warnedTwice.err;
+
+  for (const char* quiet : {"-q", "--quiet"}) {
+    const ProcessResult silent = Extract({quiet, "--progress", "lines", "--insert", " INSERT", Path("log"), Path("out")});
+    EXPECT_EQ(silent.status, 0);
+    EXPECT_EQ(silent.err, "") << quiet;
+    EXPECT_EQ(ReadAll(Path("out")).size(), 28u + 2 * (5000 + 3));
+  }
+  // Quiet is not silent about failures.
+  const ProcessResult failed = Extract({"--quiet", Path("missing"), Path("out")});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("Cannot open input file"), std::string::npos);
+}
+
+TEST_F(ExtractCli, StatsLineCountsAKnownLog) {
+  const std::string log = LogWithCutStatements();
+  Write(Path("log"), log);
+  for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{{}, {"--quiet"}}) {
+    std::vector<std::string> args = extra;
+    args.insert(args.end(), {"--stats", Path("log"), Path("out")});
+    const ProcessResult r = Extract(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string stats = r.err.substr(r.err.find("corvalen-extract: 3 statements") == std::string::npos
+                                               ? 0
+                                               : r.err.find("corvalen-extract: 3 statements"));
+    EXPECT_TRUE(std::regex_match(stats, std::regex("corvalen-extract: 3 statements written, 2 cut, " +
+                                                   std::to_string(log.size()) +
+                                                   " bytes read, [0-9]+\\.[0-9]{3} s\n")))
+        << r.err;
+  }
+  Write(Path("empty"), "");
+  const ProcessResult none = Extract({"--stats", Path("empty"), Path("out")});
+  EXPECT_TRUE(std::regex_match(none.err, std::regex("corvalen-extract: 0 statements written, 0 cut, 0 bytes read, "
+                                                    "[0-9]+\\.[0-9]{3} s\n")))
+      << none.err;
+}
+
+#ifndef _WIN32
+// Through a shell, for the redirections.
+ProcessResult Shell(const std::string& script, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", script, CORVALEN_EXTRACT};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProcess(argv);
+}
+
+TEST_F(ExtractCli, DashIsStandardInputAndStandardOutput) {
+  const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1\n" + kLead + "DELETE FROM TESTDTA.F2\n";
+  const std::string records = "UPDATE TESTDTA.F1 SET A=1;\r\nDELETE FROM TESTDTA.F2;\r\n";
+  Write(Path("log"), log);
+  struct Case {
+    const char* script;
+    std::string stdoutText;
+    std::string file;
+  } cases[] = {
+      {R"("$0" - "$2" < "$1")", "", records},
+      {R"(cat "$1" | "$0" ' - ' "$2")", "", records},  // a pipe, and blanks around the dash go
+      {R"("$0" "$1" -)", records, ""},
+      {R"(cat "$1" | "$0" -- - -)", records, ""},
+      {R"("$0" --stats "$1" - > "$2")", "", records},  // the statements file is the shell's
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Path("out"));
+    const ProcessResult r = Shell(c.script, {Path("log"), Path("out")});
+    EXPECT_EQ(r.status, 0) << c.script << ": " << r.err;
+    EXPECT_EQ(r.out, c.stdoutText) << c.script;
+    EXPECT_EQ(fs::exists(Path("out")) ? ReadAll(Path("out")) : "", c.file) << c.script;
+  }
+  // Appended to, not truncated: the shell decides how standard output is opened.
+  Write(Path("out"), "kept\n");
+  EXPECT_EQ(Shell(R"("$0" "$1" - >> "$2")", {Path("log"), Path("out")}).status, 0);
+  EXPECT_EQ(ReadAll(Path("out")), "kept\n" + records);
+}
+
+TEST_F(ExtractCli, DashNeverMakesTheLogItsOwnOutput) {
+  const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  Write(Path("log"), log);
+  for (const char* script : {R"("$0" - - < "$1" >> "$1")", R"("$0" "$1" - >> "$1")", R"("$0" - "$1" < "$1")"}) {
+    const ProcessResult r = Shell(script, {Path("log")});
+    EXPECT_EQ(r.status, 1) << script;
+    EXPECT_NE(r.err.find("Cannot open output file"), std::string::npos) << script << ": " << r.err;
+    EXPECT_EQ(ReadAll(Path("log")), log) << script;
+  }
+}
+
+TEST_F(ExtractCli, StandardOutputWhoseReaderLeavesIsAFailedWrite) {
+  std::string log;
+  while (log.size() < 2000000) log += kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  Write(Path("log"), log);
+  // SIGPIPE ignored, as the program's own set-up does: the write fails.
+  const ProcessResult status = Shell(R"(trap '' PIPE; { "$0" "$1" -; echo "status $?" >&2; } | head -c 10 > /dev/null)",
+                                     {Path("log")});
+  EXPECT_NE(status.err.find("Broken pipe"), std::string::npos) << status.err;
+  EXPECT_NE(status.err.find("status 1"), std::string::npos) << status.err;
+  ExpectEveryLineNamed(status.err.substr(0, status.err.find("status ")));
+}
+#endif
 
 }  // namespace
 }  // namespace corvalen

@@ -13,6 +13,7 @@
 #include "About.h"
 #include "Application.h"
 #include "GoCommand.h"
+#include "Placement.h"
 #include "RunSettings.h"
 
 namespace corvalen {
@@ -98,7 +99,7 @@ TfrmMain::TfrmMain(FileSystem& files, QWidget* parent) : QWidget(parent), files_
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(361, 270);
-  move(266, 115);
+  PlaceOnScreen();
   setFont(WindowFont());
   for (QLabel* label : {lbInputFile, lbOutput, lbInsert, lbUpdate, lbDelete, lbPosition, lbSeparator})
     label->adjustSize();
@@ -112,7 +113,25 @@ TfrmMain::TfrmMain(FileSystem& files, QWidget* parent) : QWidget(parent), files_
   btGo->setFocus();
 }
 
+void TfrmMain::PlaceOnScreen() {
+  const QScreen* shown = screen();
+  if (shown == nullptr) {
+    move(kPlace);
+    return;
+  }
+  // Until the window is shown its frame is not known: the client area stands in.
+  const QRect frame = isVisible() ? frameGeometry() : QRect(kPlace, size());
+  const QRect area = shown->availableGeometry();
+  const ScreenRect placed = KeepOnScreen({kPlace.x(), kPlace.y(), frame.width(), frame.height()},
+                                         {area.x(), area.y(), area.width(), area.height()});
+  move(placed.Left, placed.Top);
+}
+
 bool TfrmMain::event(QEvent* e) {
+  if (e->type() == QEvent::Show && !placedWithFrame_) {
+    placedWithFrame_ = true;
+    PlaceOnScreen();
+  }
   // Queued so that the activation is complete before a modal loop starts.
   if (e->type() == QEvent::WindowActivate)
     QMetaObject::invokeMethod(this, &TfrmMain::FormActivate, Qt::QueuedConnection);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QWidget>
 #include <string>
 
@@ -37,12 +38,17 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // The window's place, or as near to it as keeps it on its screen.
+  void PlaceOnScreen();
   void ShowError(const char* message);
   void ShowFailure(const std::string& text);
 
   class GoOutcomes;
 
+  static constexpr QPoint kPlace{266, 115};
+
   FileSystem& files_;
+  bool placedWithFrame_ = false;
   bool running_ = false;
   bool closeAsked_ = false;
   QElapsedTimer sincePaint_;

@@ -4,7 +4,9 @@
 The pictures are committed; run this again (from anywhere) after changing a
 drawing. Only the standard library is used, so the formats are written by
 hand: BMP for the glyph and the logo, ICO for the Windows icon group, PNG for
-the icon the window system and desktop entries use.
+the icon the window system and desktop entries use (32 x 32 drawn pixel by
+pixel, the larger ones from the same shapes, smoothed), and SVG for the
+scalable icon.
 """
 import os
 import struct
@@ -179,6 +181,73 @@ def icon():
     return px
 
 
+# The icon's shapes on its 32 x 32 grid, for the larger sizes and the SVG.
+ICON_PAGE = (4.0, 2.0, 24.0, 30.0)
+ICON_LINES = [(7.0, y, 21.0 if n % 2 else 18.0, n in (2, 5)) for n, y in enumerate(range(6, 27, 3))]
+ICON_TICK = [(x * 1.05 + 12.0, y * 1.05 + 14.0) for x, y in ((2.5, 9.0), (6.5, 13.0), (15.0, 3.5))]
+ICON_TICK_RADIUS = 1.5 * 1.05
+ICON_TICK_EDGE = 1.0
+
+
+def icon_colour(x, y):
+    """The colour of the point (x, y) of the grid, or None outside the icon."""
+    d = min(distance_to_segment(x, y, *ICON_TICK[0], *ICON_TICK[1]),
+            distance_to_segment(x, y, *ICON_TICK[1], *ICON_TICK[2]))
+    if d <= ICON_TICK_RADIUS:
+        return PALETTE16[LIME] if d <= ICON_TICK_RADIUS - ICON_TICK_EDGE else PALETTE16[GREEN]
+    left, top, right, bottom = ICON_PAGE
+    if not (left <= x < right and top <= y < bottom):
+        return None
+    if x < left + 1 or x >= right - 1 or y < top + 1 or y >= bottom - 1:
+        return PALETTE16[BLACK]
+    for x0, ly, x1, picked in ICON_LINES:
+        if x0 <= x < x1 and ly <= y < ly + 1:
+            return PALETTE16[GREEN] if picked else PALETTE16[SILVER]
+    return PALETTE16[WHITE]
+
+
+def icon_rgba(size, samples=4):
+    """The icon's shapes at `size` pixels, each pixel the mean of samples^2 points."""
+    unit = 32.0 / size
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            r = g = b = a = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    c = icon_colour((px + (sx + 0.5) / samples) * unit, (py + (sy + 0.5) / samples) * unit)
+                    if c is not None:
+                        r, g, b, a = r + c[0], g + c[1], b + c[2], a + 1
+            if a == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append((round(r / a), round(g / a), round(b / a), round(255 * a / samples ** 2)))
+        rows.append(row)
+    return rows
+
+
+def icon_svg():
+    def hex_colour(index):
+        return "#%02x%02x%02x" % PALETTE16[index]
+    left, top, right, bottom = ICON_PAGE
+    parts = [
+        '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 32 32">',
+        '<title>Corvalen</title>',
+        '<rect x="%g" y="%g" width="%g" height="%g" fill="%s" stroke="%s" stroke-width="1"/>'
+        % (left + 0.5, top + 0.5, right - left - 1, bottom - top - 1, hex_colour(WHITE), hex_colour(BLACK)),
+    ]
+    for x0, y, x1, picked in ICON_LINES:
+        parts.append('<rect x="%g" y="%g" width="%g" height="1" fill="%s"/>'
+                     % (x0, y, x1 - x0, hex_colour(GREEN if picked else SILVER)))
+    points = " ".join("%g,%g" % p for p in ICON_TICK)
+    for width, colour in ((2 * ICON_TICK_RADIUS, GREEN), (2 * (ICON_TICK_RADIUS - ICON_TICK_EDGE), LIME)):
+        parts.append('<polyline points="%s" fill="none" stroke="%s" stroke-width="%g" '
+                     'stroke-linecap="round" stroke-linejoin="round"/>' % (points, hex_colour(colour), width))
+    parts.append('</svg>')
+    return ("\n".join(parts) + "\n").encode("ascii")
+
+
 def logo():
     """105 x 82, 24-bit: a log turning into a short list of statements."""
     w, h = 105, 82
@@ -227,6 +296,9 @@ def main():
     write("Corvalen.ico", ico_4bit([[OLIVE if c == -1 else c for c in row] for row in ico], OLIVE))
     write("Corvalen.png", png_rgba([[(0, 0, 0, 0) if c == -1 else PALETTE16[c] + (255,) for c in row]
                                     for row in ico]))
+    for size in (48, 64, 128, 256):
+        write("Corvalen-%d.png" % size, png_rgba(icon_rgba(size)))
+    write("Corvalen.svg", icon_svg())
 
 
 if __name__ == "__main__":

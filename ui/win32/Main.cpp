@@ -7,6 +7,7 @@
 #include "Controls.h"
 #include "GoCommand.h"
 #include "Layouts.h"
+#include "Placement.h"
 
 namespace corvalen::win32 {
 
@@ -94,6 +95,7 @@ TfrmMain::TfrmMain(FileSystem& files) : files_(files) {
   ::SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMain::WindowProc));
   SetClientSize(handle_, layout);
+  PlaceOnScreen();
 
   KeepMoveAndClose(handle_);
 
@@ -106,6 +108,16 @@ TfrmMain::TfrmMain(FileSystem& files) : files_(files) {
   edPosition = c[m::edPosition], lbSeparator = c[m::lbSeparator], edSeparator = c[m::edSeparator];
   lbPercent = c[m::lbPercent];
   focus_ = btGo;
+}
+
+void TfrmMain::PlaceOnScreen() {
+  RECT frame;
+  ::GetWindowRect(handle_, &frame);
+  RECT area;
+  if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) return;
+  const ScreenRect placed = KeepOnScreen({kMainLeft, kMainTop, frame.right - frame.left, frame.bottom - frame.top},
+                                         {area.left, area.top, area.right - area.left, area.bottom - area.top});
+  ::SetWindowPos(handle_, nullptr, placed.Left, placed.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TfrmMain::~TfrmMain() {

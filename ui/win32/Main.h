@@ -47,6 +47,8 @@ class TfrmMain {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // The window's place, or as near to it as keeps it on its screen.
+  void PlaceOnScreen();
   void ShowError(const char* message);
   void HandlePaintMessages();
 

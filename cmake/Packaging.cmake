@@ -1,0 +1,89 @@
+# What is installed besides the programs, and the packages CPack makes from
+# it: a .deb for Debian 12, a .zip for Windows.
+
+set(CORVALEN_SUMMARY "picks the data-changing SQL statements out of a debug log")
+string(CONCAT CORVALEN_DESCRIPTION
+    "Corvalen reads a JD Edwards debug log, picks out the INSERT, UPDATE and\n"
+    "DELETE statements that begin with the texts given, at the column given,\n"
+    "and writes them one per line, each followed by a separator, to a\n"
+    "statements file that a DBA can replay or review. corvalen is the desktop\n"
+    "program; corvalen-extract is the same engine without a window, for\n"
+    "servers and scripts.")
+
+if(WIN32)
+  install(FILES README.md LICENSE DESTINATION ${CORVALEN_INSTALL_DOCDIR})
+else()
+  install(FILES README.md DESTINATION ${CORVALEN_INSTALL_DOCDIR})
+
+  # The licence as Debian's copyright file: the MIT text is Debian's Expat.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE _licence)
+  string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]*\n\n" "" _terms "${_licence}")
+  string(REGEX REPLACE "\n+$" "" _terms "${_terms}")
+  string(REPLACE "\n\n" "\n.\n" _terms "${_terms}")
+  string(REPLACE "\n" "\n " _terms " ${_terms}")
+  file(WRITE ${CMAKE_BINARY_DIR}/debian/copyright
+       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+       "Upstream-Name: Corvalen\n"
+       "Upstream-Contact: the Corvalen authors\n"
+       "\n"
+       "Files: *\n"
+       "Copyright: 2026 the Corvalen authors\n"
+       "License: Expat\n"
+       "${_terms}\n")
+
+  set(CORVALEN_DEBIAN_REVISION 1)
+  set(CORVALEN_MAINTAINER "The Corvalen authors <corvalen@example.org>")
+  file(WRITE ${CMAKE_BINARY_DIR}/debian/changelog.Debian
+       "corvalen (${PROJECT_VERSION}-${CORVALEN_DEBIAN_REVISION}) unstable; urgency=medium\n"
+       "\n"
+       "  * Release ${PROJECT_VERSION}.\n"
+       "\n"
+       " -- ${CORVALEN_MAINTAINER}  Tue, 15 Dec 2026 00:00:00 +0000\n")
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz
+    COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/debian/changelog.Debian
+    DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.Debian
+    VERBATIM)
+  add_custom_target(debian_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz
+          DESTINATION ${CORVALEN_INSTALL_DOCDIR})
+  # The package is made for users, not for Debian's archive: no ITP bug.
+  file(WRITE ${CMAKE_BINARY_DIR}/debian/lintian-overrides
+       "corvalen: initial-upload-closes-no-bugs [usr/share/doc/corvalen/changelog.Debian.gz:1]\n")
+  install(FILES ${CMAKE_BINARY_DIR}/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME corvalen)
+endif()
+
+set(CPACK_PACKAGE_NAME corvalen)
+set(CPACK_PACKAGE_VENDOR "the Corvalen authors")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CORVALEN_SUMMARY}")
+set(CPACK_PACKAGE_DESCRIPTION "${CORVALEN_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
+  set(CPACK_PACKAGE_FILE_NAME corvalen-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${CORVALEN_DEBIAN_REVISION})
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CORVALEN_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION database)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+endif()
+
+include(CPack)
