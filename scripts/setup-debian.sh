@@ -19,7 +19,7 @@ for group in "${groups[@]}"; do
                  xvfb xauth fonts-dejavu-core fonts-liberation) ;;
     test) packages+=(libgtest-dev dpkg-dev file) ;;  # file and dpkg-dev: the package test
     windows)
-      packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64)
+      packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine)
       runs32=$(bash scripts/runs-32bit.sh)
       if [ "$runs32" = yes ]; then packages+=(wine32:i386); fi ;;
     *) echo "Unknown package group: $group (window, test or windows)" >&2; exit 2 ;;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, corvalen-extract and their tests for Windows with
-# mingw-w64, 64-bit and 32-bit, and runs the tests under Wine, headless, each
-# build in a Wine prefix of its own. Compares the results with the Linux build
-# in build/ when it is there (scripts/test.sh builds it first).
+# Cross-builds the engine, corvalen-extract, the window (corvalen.exe) and
+# their tests for Windows with mingw-w64, 64-bit and 32-bit, and runs the
+# tests under Wine, each build in a Wine prefix of its own; the window's tests
+# on a virtual X display (Xvfb) that this script starts and ends. Compares the
+# results with the Linux build in build/ when it is there (scripts/test.sh
+# builds it first).
 # CORVALEN_WINDOWS_ARCHS picks the builds ("x86_64 i686" by default),
 # CORVALEN_WINDOWS_BUILD_ROOT the folder of their build-win64/ and build-win32/.
 # Where the kernel runs no 32-bit programs (scripts/runs-32bit.sh), 32-bit
@@ -27,7 +29,40 @@ unset DISPLAY WAYLAND_DISPLAY
 
 # The server of the prefix in use, if one runs (it was started for the tests).
 stop_wine() { [ -n "${WINEPREFIX:-}" ] && "$wineserver" --kill >/dev/null 2>&1 || true; }
-trap stop_wine EXIT
+xvfb_pid=""
+stop_all() {
+  stop_wine
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap stop_all EXIT
+
+# The window's tests need an X display: a virtual one, on the first free number.
+display=90
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+export DISPLAY=":$display"
+
+# Wine's own fonts, so that "MS Sans Serif" is its bitmap font and not a
+# stand-in of other metrics; and one virtual desktop that holds every window,
+# so that no window waits for a window manager that Xvfb does not have.
+prepare_prefix() {
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  if ! grep -q '^\[Software\\\\Wine\\\\Explorer\\\\Desktops\]' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n"Desktop"="Default"\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"Default"="1280x1024"\n' \
+      >"$WINEPREFIX/drive_c/desktop.reg"
+    /usr/lib/wine/wine64 regedit /S 'C:\desktop.reg' >/dev/null 2>&1 || true
+    # Taken up by a server started afresh.
+    "$wineserver" --kill >/dev/null 2>&1 || true
+    "$wineserver" --wait >/dev/null 2>&1 || true
+    "$wineserver" --persistent
+  fi
+  # The desktop comes up here, not in the first test program, whose output it
+  # would otherwise keep open and make the build's test listing wait for.
+  /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
+}
 
 for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
   started=$(date +%s)
@@ -48,6 +83,7 @@ for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
     # each; the prefix is made before the build runs the programs to list tests.
     "$wineserver" --persistent
     /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+    prepare_prefix
   fi
 
   cmake -S . -B "$build" -G Ninja \

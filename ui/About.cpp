@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
+#include <QTimer>
 
 #include "Application.h"
 
@@ -20,6 +22,24 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   setPalette(white);
   setAutoFillBackground(true);
   for (QLabel* label : {Label1, Label2, Label3, Label4}) label->adjustSize();
+}
+
+void TfrmAbout::CentreOn(const QScreen& screen, const QMargins& frame) {
+  QRect outer(QPoint(), size().grownBy(frame));
+  outer.moveCenter(screen.geometry().center());
+  move(outer.topLeft());  // a window's position is its frame's
+  centredOn_ = &screen;
+}
+
+void TfrmAbout::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // Once up, its own frame is known: centred again by it, should it differ.
+  QTimer::singleShot(0, this, [this] {
+    const QRect frame = frameGeometry();
+    if (centredOn_ != nullptr && frame != geometry())
+      CentreOn(*centredOn_, QMargins(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                                     frame.right() - geometry().right(), frame.bottom() - geometry().bottom()));
+  });
 }
 
 void TfrmAbout::keyPressEvent(QKeyEvent* e) {

@@ -1,12 +1,14 @@
 #include "Main.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <limits>
 
 #include "About.h"
 #include "Application.h"
@@ -66,31 +68,31 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
 
   void Busy(bool busy) override {
     if (busy) {
+      goHadFocus_ = window_.btGo->hasFocus();
+      window_.running_ = true;
       QApplication::setOverrideCursor(Qt::WaitCursor);
       window_.btGo->setEnabled(false);
       window_.btGo->repaint();
     } else {
       QApplication::restoreOverrideCursor();
       window_.lbPercent->setText(QString());
+      window_.percentShown_.clear();
       window_.btGo->setEnabled(true);
+      // Disabling Go moved the focus on; Enter and Space start the next run.
+      if (goHadFocus_) window_.btGo->setFocus();
+      window_.running_ = false;
     }
   }
 
   corvalen::ShowProgress Progress() override {
-    // Most texts repeat the last one (one comes after every statement): they
-    // are turned away before anything of Qt is asked.
-    return [this](const std::string& text) {
-      if (text == shown_) return;
-      shown_ = text;
-      window_.ShowProgress(text);
-    };
+    return [this](const std::string& text) { window_.ShowProgress(text); };
   }
 
   void Failed(const std::string& text) override { window_.ShowFailure(text); }
 
  private:
   TfrmMain& window_;
-  std::string shown_;
+  bool goHadFocus_ = false;
 };
 
 TfrmMain::TfrmMain(FileSystem& files, QWidget* parent) : QWidget(parent), files_(files) {
@@ -103,6 +105,9 @@ TfrmMain::TfrmMain(FileSystem& files, QWidget* parent) : QWidget(parent), files_
   for (QLabel* label : {lbInputFile, lbOutput, lbInsert, lbUpdate, lbDelete, lbPosition, lbSeparator})
     label->adjustSize();
   btGo->setIcon(GoIcon(palette()));
+  // The texts are taken as typed, however long.
+  for (QLineEdit* edit : {edInputFile, edOutputFile, edInsert, edUpdate, edDELETE, edPosition, edSeparator})
+    edit->setMaxLength(std::numeric_limits<int>::max());
 
   connect(btGo, &QPushButton::clicked, this, &TfrmMain::btGoClick);
   btGo->installEventFilter(this);
@@ -153,9 +158,12 @@ void TfrmMain::FormActivate() {
     // twice would otherwise show the About window a second time.
     FirstActivation = false;
     if (const QScreen* shown = screen()) {
-      QRect frame = frmAbout->frameGeometry();
-      frame.moveCenter(shown->geometry().center());
-      frmAbout->move(frame.topLeft());
+      // Its own frame is known only once it is up; this window's, drawn by
+      // the same window manager, stands in for it until then.
+      frmAbout->CentreOn(*shown, QMargins(geometry().left() - frameGeometry().left(),
+                                          geometry().top() - frameGeometry().top(),
+                                          frameGeometry().right() - geometry().right(),
+                                          frameGeometry().bottom() - geometry().bottom()));
     }
     frmAbout->exec();
     activateWindow();
@@ -174,15 +182,38 @@ void TfrmMain::btGoClick() {
   texts.Separator = Field(edSeparator);
   GoOutcomes outcomes(*this);
   GoCommand(texts, files_, outcomes);
+  if (closeAsked_) {
+    closeAsked_ = false;
+    close();
+  }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+  // A close asked for while a run lasts waits for its end.
+  if (running_) {
+    closeAsked_ = true;
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
 }
 
 void TfrmMain::ShowProgress(const std::string& text) {
   // A run refills its buffer many times at one percentage; repainting only
-  // on a change looks the same and keeps long runs fast.
-  const QLatin1String shown(text.data(), static_cast<qsizetype>(text.size()));
-  if (lbPercent->text() == shown) return;
-  lbPercent->setText(shown);
-  lbPercent->repaint();
+  // on a change looks the same and keeps long runs fast. Other windows'
+  // paints are let through at each change and at least this often.
+  // Most texts repeat the last one (one comes after every statement): they
+  // are turned away before anything of Qt is asked.
+  constexpr qint64 kPaintInterval = 100;
+  if (text != percentShown_) {
+    percentShown_ = text;
+    lbPercent->setText(QLatin1String(text.data(), static_cast<qsizetype>(text.size())));
+    lbPercent->repaint();
+  } else if (sincePaint_.isValid() && sincePaint_.elapsed() < kPaintInterval) {
+    return;
+  }
+  sincePaint_.start();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TfrmMain::ShowError(const char* message) {

@@ -1,6 +1,7 @@
 // The working window: seven settings fields, the Go command and its progress.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QWidget>
 #include <string>
@@ -24,7 +25,8 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
   // everything back. Nothing thrown inside leaves it.
   void btGoClick();
 
-  // Shows the progress text at once, without waiting for the event loop.
+  // Shows the progress text at once and lets the windows repaint; takes no
+  // input, so the run stays the only thing going on.
   void ShowProgress(const std::string& text);
 
   // Shows the About window the first time only.
@@ -33,6 +35,7 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
  protected:
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   // The window's place, or as near to it as keeps it on its screen.
@@ -46,6 +49,10 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
 
   FileSystem& files_;
   bool placedWithFrame_ = false;
+  bool running_ = false;
+  bool closeAsked_ = false;
+  QElapsedTimer sincePaint_;
+  std::string percentShown_;  // what lbPercent shows, without asking Qt
 };
 
 // The main window of the program, once it exists.

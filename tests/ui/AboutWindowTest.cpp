@@ -138,11 +138,9 @@ void AboutWindowTest::startUpShowsAboutOnceThenGoHasFocus() {
     seen.found = true;
     seen.modal = frmAbout->windowModality() == Qt::ApplicationModal;
     seen.mainVisible = frmMain->isVisible();
+    // Centred by its frame, not by its client area.
     const QPoint offset = frmAbout->frameGeometry().center() - frmAbout->screen()->geometry().center();
-    // The frame a platform adds is known only once the window is up, so the
-    // centre may be off by half of it.
-    const QSize frame = frmAbout->frameGeometry().size() - frmAbout->size();
-    seen.centred = std::abs(offset.x()) <= frame.width() / 2 + 1 && std::abs(offset.y()) <= frame.height() / 2 + 1;
+    seen.centred = std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
     if (!seen.centred) qWarning() << "About at" << frmAbout->frameGeometry() << "on" << frmAbout->screen()->geometry();
     frmAbout->close();
   });

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <new>
 #include <set>
@@ -66,6 +67,9 @@ class MainWindowTest : public QObject {
   void readOnlyFiles();
   void runWritesStatementsThenRewrites();
   void busyStateInsideRun();
+  void goHasTheFocusAfterARun();
+  void fieldsTakeTextsOfAnyLength();
+  void paintsButNoCloseDuringARun();
   void failuresInsideRun_data();
   void failuresInsideRun();
 };
@@ -421,6 +425,68 @@ class PaintWatcher final : public QObject {
  private:
   QWidget* watched_;
 };
+
+void MainWindowTest::goHasTheFocusAfterARun() {
+  MemoryFileSystem files;
+  files.Log = kLog;
+  TfrmMain w(files);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  BoxAnswerer user;
+  w.btGo->setFocus();
+  QTest::keyClick(w.btGo, Qt::Key_Return);
+  QCOMPARE(files.InputOpens, 1);
+  QCOMPARE(QApplication::focusWidget(), w.btGo);
+  // So the next run starts from the keyboard as well.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QCOMPARE(files.InputOpens, 2);
+  QCOMPARE(QApplication::focusWidget(), w.btGo);
+  QVERIFY(user.Boxes.empty());
+}
+
+void MainWindowTest::fieldsTakeTextsOfAnyLength() {
+  TfrmMain w;
+  const QString typed(70000, QLatin1Char('x'));
+  for (QLineEdit* field : {w.edInputFile, w.edOutputFile, w.edInsert, w.edUpdate, w.edDELETE, w.edPosition,
+                           w.edSeparator}) {
+    field->setText(typed);
+    QCOMPARE(field->text().size(), typed.size());
+  }
+}
+
+// While a run lasts, the window is painted and timers and posted events are
+// handled, but a close waits for the end of the run.
+void MainWindowTest::paintsButNoCloseDuringARun() {
+  MemoryFileSystem files;
+  while (files.Log.size() < 100000) files.Log += Line("UPDATE TESTDTA.F0101 SET ABALPH='X'");
+  files.ReadPiece = 10000;  // a read per refill, so that the reads below come during the run
+  TfrmMain w(files);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  QCoreApplication::processEvents();
+  PaintWatcher panelPaints(w.Panel2);
+  bool timerRan = false;
+  bool visibleDuringRun = true;
+  std::size_t paintsDuringRun = 0;
+  files.BeforeRead = [&](int read) {
+    if (read == 1) {
+      w.close();
+      w.Panel2->update();  // as when a window dragged over it goes away
+      QTimer::singleShot(0, &w, [&] { timerRan = true; });
+    }
+    if (read >= 1) visibleDuringRun = visibleDuringRun && w.isVisible();
+    if (read == 5) paintsDuringRun = panelPaints.EnabledStates.size();
+  };
+  BoxAnswerer user;
+  ClickGo(w);
+  QVERIFY(user.Boxes.empty());
+  QVERIFY(visibleDuringRun);
+  QVERIFY(timerRan);
+  QVERIFY(paintsDuringRun > 0);
+  QCOMPARE(files.Written.size(), files.Log.size() / Line("UPDATE TESTDTA.F0101 SET ABALPH='X'").size() *
+                                     std::string("UPDATE TESTDTA.F0101 SET ABALPH='X';\r\n").size());
+  QVERIFY(!w.isVisible());  // closed once the run was over
+}
 
 void MainWindowTest::busyStateInsideRun() {
   // Ten buffers of 10000 bytes: progress 0% to 100% by tens.

@@ -1,0 +1,116 @@
+#include "WindowTesting.h"
+
+#include "Application.h"
+
+namespace corvalen::testing {
+namespace {
+
+BoxAnswerer* answerer = nullptr;
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+  if (::IsWindowVisible(window) && ClassOf(window) == "#32770") {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK LookAtChild(HWND child, LPARAM seen) {
+  auto& box = *reinterpret_cast<SeenBox*>(seen);
+  const std::string kind = ClassOf(child);
+  if (kind == "Button" || kind == "BUTTON") ++box.Buttons;
+  if ((kind == "Static" || kind == "STATIC") && (::GetWindowLongPtrA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+    box.Icon = reinterpret_cast<HICON>(::SendMessageA(child, STM_GETICON, 0, 0));
+  return TRUE;
+}
+
+}  // namespace
+
+BoxAnswerer::BoxAnswerer(std::function<void(const SeenBox&)> whileShown)
+    : whileShown_(std::move(whileShown)), timer_(::SetTimer(nullptr, 0, 50, &BoxAnswerer::Tick)) {
+  answerer = this;
+}
+
+BoxAnswerer::~BoxAnswerer() {
+  ::KillTimer(nullptr, timer_);
+  answerer = nullptr;
+}
+
+void CALLBACK BoxAnswerer::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (answerer != nullptr) answerer->Look();
+}
+
+void BoxAnswerer::Look() {
+  HWND box = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+  if (box == nullptr) return;
+  SeenBox seen;
+  seen.Caption = TextOf(box);
+  seen.Text = TextOf(::GetDlgItem(box, 0xFFFF));
+  seen.Owner = ::GetWindow(box, GW_OWNER);
+  HWND ok = ::GetDlgItem(box, IDOK);
+  seen.HasOk = ok != nullptr;
+  ::EnumChildWindows(box, LookAtChild, reinterpret_cast<LPARAM>(&seen));
+  Boxes.push_back(seen);
+  if (whileShown_) whileShown_(seen);
+  if (ok != nullptr)
+    ::SendMessageA(ok, BM_CLICK, 0, 0);
+  else
+    ::SendMessageA(box, WM_CLOSE, 0, 0);
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) continue;  // a main window destroyed by a test
+      win32::DispatchOne(message);
+    }
+    if (done && done()) return true;
+    if (::GetTickCount() - start >= timeoutMs) return false;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+void Pump(DWORD ms) { PumpUntil({}, ms); }
+
+void Press(WORD key, bool shift, bool alt) {
+  std::vector<INPUT> inputs;
+  const auto add = [&](WORD k, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = k;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    inputs.push_back(in);
+  };
+  if (shift) add(VK_SHIFT, false);
+  if (alt) add(VK_MENU, false);
+  add(key, false);
+  add(key, true);
+  if (alt) add(VK_MENU, true);
+  if (shift) add(VK_SHIFT, true);
+  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  Pump(150);
+}
+
+std::string TextOf(HWND window) {
+  std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+RECT RectInParent(HWND window) {
+  RECT r;
+  ::GetWindowRect(window, &r);
+  ::MapWindowPoints(HWND_DESKTOP, ::GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  ::GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+}  // namespace corvalen::testing
