@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,25 @@ namespace corvalen {
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Raised by a read once reads have been interrupted (see InterruptReads).
+class ReadInterrupted : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// What the system tells of an open file: enough to know it again under
+// another name, or seen through another mount. Fields a system lacks are 0.
+struct FileIdentity {
+  std::uint64_t Device = 0;  // the volume
+  std::uint64_t Inode = 0;   // the file on it
+  std::int64_t Size = 0;
+  std::int64_t ModifiedNs = 0;  // since the epoch
+  std::int64_t ChangedNs = 0;   // status change
+  std::uint32_t Mode = 0;
+  std::uint32_t Owner = 0;
+  std::uint32_t Group = 0;
 };
 
 // A log opened for reading; other processes may go on reading and writing it.
@@ -33,6 +53,10 @@ class InputFile {
   virtual std::int64_t Size() = 0;
 
   virtual const std::string& Path() const = 0;
+
+  // Asked anew on every call (the log may grow); none for a file that only
+  // a test knows. CreateOutput compares it with the output's.
+  virtual std::optional<FileIdentity> Identity() const = 0;
 };
 
 // A statements file, created anew and held unshared while it is open.
@@ -75,6 +99,7 @@ class InputFileWrapper : public InputFile {
   std::int64_t Position() const override { return target_->Position(); }
   std::int64_t Size() override { return target_->Size(); }
   const std::string& Path() const override { return target_->Path(); }
+  std::optional<FileIdentity> Identity() const override { return target_->Identity(); }
   InputFile& Target() const { return *target_; }
 
  private:
@@ -108,5 +133,16 @@ class FileSystemWrapper : public FileSystem {
 
 // The operating system's files.
 FileSystem& DefaultFileSystem();
+
+// Stops runs from outside, from a signal handler (async-signal-safe): from
+// then on every read of the operating system's files throws ReadInterrupted,
+// a read waiting for data included, once PrepareReadInterruption has been
+// called.
+void InterruptReads() noexcept;
+bool ReadsInterrupted() noexcept;
+
+// Sets up what wakes a read that waits (a pipe, on POSIX); call it once,
+// before any signal handler may call InterruptReads. Throws FileError.
+void PrepareReadInterruption();
 
 }  // namespace corvalen

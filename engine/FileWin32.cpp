@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "File.h"
+#include "FileMessages.h"
 
 namespace corvalen {
 namespace {
@@ -27,7 +29,17 @@ std::string SystemMessage(DWORD error) {
 }
 
 std::string Describe(const char* action, const std::string& path, DWORD error) {
-  return std::string(action) + " \"" + path + "\": " + SystemMessage(error);
+  return FileFailureText(action, path, SystemMessage(error));
+}
+
+std::atomic<bool> readsInterrupted{false};
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity id;
+  id.Device = info.dwVolumeSerialNumber;
+  id.Inode = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+  id.Size = static_cast<std::int64_t>(std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow);
+  return id;
 }
 
 class Handle {
@@ -57,6 +69,7 @@ class Win32InputFile final : public InputFile {
   Win32InputFile(std::string path, HANDLE handle) : path_(std::move(path)), handle_(handle) {}
 
   std::size_t Read(void* buffer, std::size_t n) override {
+    if (ReadsInterrupted()) throw ReadInterrupted(Describe("Stopped reading", path_, ERROR_OPERATION_ABORTED));
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min(n, kLargestTransfer));
     if (!::ReadFile(handle_.get(), buffer, want, &got, nullptr))
@@ -75,6 +88,12 @@ class Win32InputFile final : public InputFile {
   }
 
   const std::string& Path() const override { return path_; }
+
+  std::optional<FileIdentity> Identity() const override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle_.get(), &info)) return std::nullopt;
+    return IdentityOf(info);
+  }
 
  private:
   std::string path_;
@@ -130,7 +149,10 @@ class Win32FileSystem final : public FileSystem {
     return std::make_unique<Win32InputFile>(path, guard.release());
   }
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile&) override {
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override {
+    // The sharing modes would refuse the log too; asked first, so that the
+    // user is told it is the log rather than a sharing violation.
+    if (IsTheLog(path, input)) throw FileError(LogAsOutputText(path));
     // Windows refuses to overwrite a read-only file, but Wine run by root
     // does not.
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -144,6 +166,19 @@ class Win32FileSystem final : public FileSystem {
     if (handle == INVALID_HANDLE_VALUE) throw FileError(Describe("Cannot create", path, ::GetLastError()));
     return std::make_unique<Win32OutputFile>(path, handle);
   }
+
+ private:
+  static bool IsTheLog(const std::string& path, const InputFile& input) {
+    const std::optional<FileIdentity> log = input.Identity();
+    if (!log) return false;
+    // No access asked: opens whoever holds the file, touches nothing.
+    Handle existing(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (existing.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(existing.get(), &info)) return false;
+    const FileIdentity output = IdentityOf(info);
+    return output.Device == log->Device && output.Inode == log->Inode;
+  }
 };
 
 }  // namespace
@@ -152,5 +187,12 @@ FileSystem& DefaultFileSystem() {
   static Win32FileSystem fileSystem;
   return fileSystem;
 }
+
+// Nothing here interrupts a read that waits; a read after the flag throws.
+void InterruptReads() noexcept { readsInterrupted.store(true); }
+
+bool ReadsInterrupted() noexcept { return readsInterrupted.load(std::memory_order_relaxed); }
+
+void PrepareReadInterruption() {}
 
 }  // namespace corvalen
