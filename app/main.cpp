@@ -4,8 +4,10 @@
 
 #include "Application.h"
 #include "Main.h"
+#include "StandardDescriptors.h"
 
 int main(int argc, char** argv) {
+  if (!corvalen::OpenStandardDescriptors()) return 1;
   QApplication application(argc, argv);
   corvalen::SetApplicationIcon();
   corvalen::CreateForms();

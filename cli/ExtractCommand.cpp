@@ -14,6 +14,7 @@
 
 #include "File.h"
 #include "GoCommand.h"
+#include "Process.h"
 #include "RunSettings.h"
 
 #ifndef CORVALEN_VERSION
@@ -144,7 +145,9 @@ int UsageError(const std::string& problem) {
 
 // The window's message, then what the system said.
 int Failure(std::string_view message, const char* detail) {
-  std::string text(message);
+  std::string text(kProgram);
+  text += ": ";
+  text += message;
   text += '\n';
   if (detail != nullptr && *detail != '\0') {
     text += kProgram;
@@ -229,6 +232,7 @@ class ExtractOutcomes final : public GoFrontEnd {
   explicit ExtractOutcomes(ProgressMode mode) : printer_(mode) {}
 
   void Starting(const RunSettings& settings) override {
+    outputPath_ = settings.OutputFileName;
     const char* const kinds[] = {"INSERT", "UPDATE", "DELETE"};
     for (int k = 0; k < kStatementKindCount; ++k) {
       const std::string& prefix = settings.Prefix(static_cast<StatementKind>(k));
@@ -240,24 +244,35 @@ class ExtractOutcomes final : public GoFrontEnd {
   }
 
   void Refused(Refusal refusal, const std::string& cause) override {
-    status_ = Failure(RefusalMessage(refusal), cause.c_str());
+    status_ = 1;
+    if (InterruptingSignal() == 0) Failure(RefusalMessage(refusal), cause.c_str());
   }
 
   void Busy(bool busy) override {
+    if (busy) outputCreated_ = true;
     if (!busy) printer_.Finish();
   }
 
   ShowProgress Progress() override { return printer_.Callback(); }
 
   void Failed(const std::string& text) override {
-    status_ = Failure(std::string(kProgram) + ": " + text, nullptr);
+    status_ = 1;
+    if (InterruptingSignal() == 0) Failure(text, nullptr);
   }
 
   int Status() const { return status_; }
 
+  // Once the files are closed: what a signal stopped, in one line.
+  void TellInterruption(int signal) const {
+    WriteAll(STDERR_FILENO, std::string(kProgram) + ": " +
+                                InterruptedText(signal, outputCreated_ ? outputPath_ : std::string()) + "\n");
+  }
+
  private:
   ProgressPrinter printer_;
   int status_ = 0;
+  std::string outputPath_;
+  bool outputCreated_ = false;
 };
 
 }  // namespace
@@ -266,8 +281,13 @@ int ExtractMain(int argc, char** argv) {
   Arguments args;
   const int status = ParseArguments(argc, argv, args);
   if (status >= 0) return status;
+  PrepareSignals();
   ExtractOutcomes outcomes(args.progress);
   GoCommand(args.texts, DefaultFileSystem(), outcomes);
+  if (const int signal = InterruptingSignal(); signal != 0) {
+    outcomes.TellInterruption(signal);
+    EndBySignal(signal);
+  }
   return outcomes.Status();
 }
 

@@ -1,0 +1,26 @@
+// The extractor's process around a run: what a broken pipe and SIGINT or
+// SIGTERM do to it.
+#pragma once
+
+#include <string>
+
+namespace corvalen {
+
+// SIGPIPE ignored (a write to a pipe without reader fails with EPIPE and is
+// reported, or dropped for progress), and SIGINT and SIGTERM made to stop
+// the run at its next read, a read that waits included. A signal that was
+// ignored when the process started stays ignored.
+void PrepareSignals();
+
+// The signal that stopped the run; 0 when none came.
+int InterruptingSignal();
+
+// The one line that tells the run was stopped by `signal`, and where what it
+// found is when the statements file was created (`outputPath` not empty).
+std::string InterruptedText(int signal, const std::string& outputPath);
+
+// Ends the process as `signal` would have ended it, once what was found is
+// written and said: the exit status the shell shows is the signal's.
+[[noreturn]] void EndBySignal(int signal);
+
+}  // namespace corvalen
