@@ -6,8 +6,8 @@
 
 namespace corvalen {
 
-// SIGPIPE ignored (a write to a pipe without reader fails with EPIPE and is
-// reported, or dropped for progress), and SIGINT and SIGTERM made to stop
+// SIGPIPE and SIGXFSZ ignored (a write to a pipe without reader or past the
+// file size limit fails and is reported, or dropped for progress), and SIGINT and SIGTERM made to stop
 // the run at its next read, a read that waits included. A signal that was
 // ignored when the process started stays ignored.
 void PrepareSignals();

@@ -136,6 +136,20 @@ TEST_F(PipesAndSignals, ProgressToAnErrorPipeWithoutReaderLosesNothing) {
   ::close(pipe[1]);
 }
 
+TEST_F(PipesAndSignals, AFileSizeLimitIsAFailedWriteNotASignal) {
+  const std::string log = Statements(20000);
+  Write(Path("log"), log);
+  Process p({"/bin/sh", "-c", std::string("ulimit -f 64 && exec ") + CORVALEN_EXTRACT + " " + Path("log") + " " +
+                                  Path("out")});
+  const ProcessResult r = Ended(p);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "corvalen-extract: Cannot write '" + Path("out") + "': File too large\n");
+  const std::string written = ReadAll(Path("out"));
+  EXPECT_LT(written.size(), Expected(log).size());
+  EXPECT_TRUE(Expected(log).starts_with(written));
+}
+
 TEST_F(PipesAndSignals, ClosedStandardDescriptorsAreNeverTakenForItsFiles) {
   const std::string log = Statements(3000);
   Write(Path("log"), log);
