@@ -84,7 +84,7 @@ TEST_F(PipesAndSignals, ANamedPipeWithoutReaderIsWaitedForNeverFilledAndLeft) {
   Process p(Extract({Path("log"), Path("fifo")}));
   ASSERT_TRUE(p.Started());
   // Nobody reads yet: it waits, as `cat > fifo` does, and reports nothing.
-  EXPECT_TRUE(p.RunningAfter(500)) << p.Wait().err;
+  ASSERT_TRUE(p.RunningAfter(500)) << p.Wait().err;  // else the open below would wait for ever
   const int reader = ::open(Path("fifo").c_str(), O_RDONLY);
   ASSERT_GE(reader, 0);
   const std::string delivered = ReadToEnd(reader);
