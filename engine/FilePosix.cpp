@@ -91,16 +91,19 @@ bool SameFile(const FileIdentity& log, const FileIdentity& output) {
          log.Group == output.Group;
 }
 
-// Compares with the log while the log may be growing: its identity is taken
-// before and after the output's, until both agree.
-bool IsTheLog(const InputFile& input, const struct stat& output) {
-  const FileIdentity out = IdentityOf(output);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::optional<FileIdentity> before = input.Identity();
-    if (!before) return false;
-    if (SameFile(*before, out)) return true;
+// Compares with the log while the log may be growing: the output's identity
+// is taken between two of the log's, until the log's two agree.
+template <typename StatOutput>
+bool IsTheLog(const InputFile& input, StatOutput statOutput) {
+  std::optional<FileIdentity> before = input.Identity();
+  for (int attempt = 0; before && attempt < 100; ++attempt) {
+    struct stat st;
+    if (!statOutput(st)) return false;
+    const FileIdentity output = IdentityOf(st);
     const std::optional<FileIdentity> after = input.Identity();
-    if (after && *after == *before) return false;
+    if (!after) return false;
+    if (*after == *before || attempt == 99) return SameFile(*before, output) || SameFile(*after, output);
+    before = after;
   }
   return false;
 }
@@ -230,7 +233,8 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override {
     // Refused before anything is opened, when it can be told by name.
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) Check(path, st, input);
+    const auto statByName = [&](struct stat& s) { return ::stat(path.c_str(), &s) == 0; };
+    if (statByName(st)) Check(path, st, input, statByName);
     // Opened without truncation, and created only when it did not exist:
     // nothing is cut until the file is known to be neither the log, nor
     // read-only, nor held by anyone else. Write-only: a reader of our own
@@ -247,7 +251,7 @@ class PosixFileSystem final : public FileSystem {
     if (fd < 0) throw FileError(Describe("Cannot create", path, errno));
     auto file = std::make_unique<PosixOutputFile>(path, fd);
     if (::fstat(fd, &st) != 0) throw FileError(Describe("Cannot create", path, errno));
-    if (!created) Check(path, st, input);
+    if (!created) Check(path, st, input, [fd](struct stat& s) { return ::fstat(fd, &s) == 0; });
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
       throw FileError(Describe("Cannot create", path, EBUSY));
     if (!RunLock(fd, F_WRLCK)) throw FileError(Describe("Cannot create", path, EBUSY));
@@ -259,8 +263,9 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
-  static void Check(const std::string& path, const struct stat& st, const InputFile& input) {
-    if (IsTheLog(input, st)) throw FileError(LogAsOutputText(path));
+  template <typename StatOutput>
+  static void Check(const std::string& path, const struct stat& st, const InputFile& input, StatOutput statOutput) {
+    if (IsTheLog(input, statOutput)) throw FileError(LogAsOutputText(path));
     if (ReadOnly(st)) throw FileError(Describe("Cannot create", path, EACCES));
   }
 };
