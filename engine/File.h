@@ -83,9 +83,10 @@ class FileSystem {
   // writing. Throws FileError.
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
 
-  // Creates the file or truncates it, unshared. Fails without truncating
-  // anything when `path` names the same file as `input`, whatever the
-  // spelling. Throws FileError.
+  // Creates the file or truncates it, unshared. Fails without creating or
+  // truncating anything when `path` names the same file as `input`, whatever
+  // the spelling (and, on POSIX, seen through another mount as far as the
+  // system tells), or names an existing read-only file. Throws FileError.
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
                                                    const InputFile& input) = 0;
 };
