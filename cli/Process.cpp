@@ -31,10 +31,6 @@ bool Ignored(int signal) {
 
 void PrepareSignals() {
 #ifndef _WIN32
-  std::signal(SIGPIPE, SIG_IGN);
-  // Past a file size limit (ulimit -f) the write fails with EFBIG and is
-  // reported, instead of the process being killed.
-  std::signal(SIGXFSZ, SIG_IGN);
   PrepareReadInterruption();
   struct sigaction action {};
   action.sa_handler = OnStopSignal;

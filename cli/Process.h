@@ -1,15 +1,14 @@
-// The extractor's process around a run: what a broken pipe and SIGINT or
-// SIGTERM do to it.
+// The extractor's process around a run: what SIGINT and SIGTERM do to it
+// (SIGPIPE and SIGXFSZ are ignored from the start, see ProcessStart.h).
 #pragma once
 
 #include <string>
 
 namespace corvalen {
 
-// SIGPIPE and SIGXFSZ ignored (a write to a pipe without reader or past the
-// file size limit fails and is reported, or dropped for progress), and SIGINT and SIGTERM made to stop
-// the run at its next read, a read that waits included. A signal that was
-// ignored when the process started stays ignored.
+// SIGINT and SIGTERM made to stop the run at its next read, a read that
+// waits included. A signal that was ignored when the process started stays
+// ignored.
 void PrepareSignals();
 
 // The signal that stopped the run; 0 when none came.

@@ -1,7 +1,7 @@
 #include "ExtractCommand.h"
-#include "StandardDescriptors.h"
+#include "ProcessStart.h"
 
 int main(int argc, char** argv) {
-  if (!corvalen::OpenStandardDescriptors()) return 1;
+  if (!corvalen::PrepareProcess()) return 1;
   return corvalen::ExtractMain(argc, argv);
 }

@@ -1,5 +1,6 @@
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@
 
 #include "File.h"
 #include "FileMessages.h"
-#include "StandardDescriptors.h"
+#include "ProcessStart.h"
 #include "TempFiles.h"
 
 namespace corvalen {
@@ -179,14 +180,18 @@ TEST_F(FilePosixTest, LocksTheLogsWriterHoldsNeverStopTheReadOurOwnDo) {
   EXPECT_EQ(ReadAll(Path("log")), "line\n");
 }
 
-TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullBeforeAnyFile) {
+TEST(ProcessStart, ClosedStandardDescriptorsAreOpenedOnDevNullBeforeAnyFile) {
   for (const int closed : {0b111, 0b110, 0b010, 0b100, 0b001}) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (int fd = 0; fd <= 2; ++fd)
         if (closed & 1 << fd) ::close(fd);
-      if (!OpenStandardDescriptors()) ::_exit(2);
+      ::signal(SIGPIPE, SIG_DFL);
+      if (!PrepareProcess()) ::_exit(2);
+      struct sigaction pipe {};
+      ::sigaction(SIGPIPE, nullptr, &pipe);
+      if (pipe.sa_handler != SIG_IGN) ::_exit(5);  // a reader that leaves is a failed write
       for (int fd = 0; fd <= 2; ++fd)
         if (::fcntl(fd, F_GETFD) < 0) ::_exit(3);
       const int file = ::open("/dev/zero", O_RDONLY);

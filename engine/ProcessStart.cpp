@@ -1,15 +1,16 @@
-#include "StandardDescriptors.h"
+#include "ProcessStart.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #endif
 
 namespace corvalen {
 
-bool OpenStandardDescriptors() {
+bool PrepareProcess() {
 #ifndef _WIN32
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -22,6 +23,8 @@ bool OpenStandardDescriptors() {
       if (!moved) return false;
     }
   }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
   return true;
 }
