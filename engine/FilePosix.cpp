@@ -220,10 +220,12 @@ class PosixFileSystem final : public FileSystem {
     struct stat st;
     if (::fstat(fd, &st) != 0) throw FileError(Describe("Cannot open", path, errno));
     if (S_ISDIR(st.st_mode)) throw FileError(Describe("Cannot open", path, EISDIR));
+    // Only a regular file can be cut or written over; a named pipe may well
+    // be another run's output on its way to this one.
     struct flock conflict {};
-    if (!RunLock(fd, F_RDLCK, &conflict) && conflict.l_type == F_WRLCK && conflict.l_start == kRunLockByte &&
-        conflict.l_len == 1)
-      throw FileError(FileFailureText("Cannot open", path, OutputOfAnotherRunText(path)));
+    if (S_ISREG(st.st_mode) && !RunLock(fd, F_RDLCK, &conflict) && conflict.l_type == F_WRLCK &&
+        conflict.l_start == kRunLockByte && conflict.l_len == 1)
+      throw FileError(OutputOfAnotherRunText(path));
     // Pipes, terminals and devices may keep a read waiting: made
     // non-blocking, the wait is a poll that an interruption ends.
     const bool mayWait = !S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
@@ -252,9 +254,11 @@ class PosixFileSystem final : public FileSystem {
     auto file = std::make_unique<PosixOutputFile>(path, fd);
     if (::fstat(fd, &st) != 0) throw FileError(Describe("Cannot create", path, errno));
     if (!created) Check(path, st, input, [fd](struct stat& s) { return ::fstat(fd, &s) == 0; });
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-      throw FileError(Describe("Cannot create", path, EBUSY));
-    if (!RunLock(fd, F_WRLCK)) throw FileError(Describe("Cannot create", path, EBUSY));
+    if (S_ISREG(st.st_mode)) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        throw FileError(Describe("Cannot create", path, EBUSY));
+      if (!RunLock(fd, F_WRLCK)) throw FileError(Describe("Cannot create", path, EBUSY));
+    }
     // Truncating a file that is already empty is not only useless: ext4
     // takes it for a rewrite in place and flushes the file when it closes.
     if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0)

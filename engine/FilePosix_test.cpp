@@ -173,7 +173,7 @@ TEST_F(FilePosixTest, LocksTheLogsWriterHoldsNeverStopTheReadOurOwnDo) {
     files_.OpenInput(Path("out"));
     FAIL() << "a statements file being written was opened as a log";
   } catch (const FileError& e) {
-    EXPECT_EQ(e.what(), FileFailureText("Cannot open", Path("out"), OutputOfAnotherRunText(Path("out"))));
+    EXPECT_EQ(e.what(), OutputOfAnotherRunText(Path("out")));
   }
   auto log = files_.OpenInput(Path("log"));
   EXPECT_THROW(files_.CreateOutput(Path("log"), *other), FileError);

@@ -94,6 +94,20 @@ TEST_F(PipesAndSignals, ANamedPipeWithoutReaderIsWaitedForNeverFilledAndLeft) {
   EXPECT_EQ(delivered, Expected(log));
 }
 
+TEST_F(PipesAndSignals, OneRunFeedsAnotherThroughANamedPipe) {
+  const std::string log = Statements(3000);
+  Write(Path("log"), log);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  Process writer(Extract({Path("log"), Path("fifo")}));
+  Process reader(Extract({"--position", "1", "--separator", "", Path("fifo"), Path("out")}));
+  const ProcessResult w = Ended(writer);
+  const ProcessResult r = Ended(reader);
+  EXPECT_EQ(w.status, 0) << w.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The records, found again at column 1.
+  EXPECT_EQ(ReadAll(Path("out")), Expected(log));
+}
+
 TEST_F(PipesAndSignals, AReaderThatLeavesEndsTheRunWithTheCause) {
   // `corvalen-extract log /dev/stdout | head -c 100`, with more than a pipe holds.
   const std::string log = Statements(40000);
