@@ -4,8 +4,10 @@
 
 #include "Application.h"
 #include "Main.h"
+#include "ProcessStart.h"
 
 int main(int argc, char** argv) {
+  if (!corvalen::PrepareProcess()) return 1;
   QApplication application(argc, argv);
   corvalen::SetApplicationIcon();
   corvalen::CreateForms();

@@ -19,6 +19,7 @@
 
 #include "File.h"
 #include "GoCommand.h"
+#include "Process.h"
 #include "RunSettings.h"
 #include "StandardStreams.h"
 
@@ -187,7 +188,9 @@ class ProgressPrinter {
 
 // The window's message, then what the system said.
 int Failure(std::string_view message, const char* detail) {
-  std::string text(message);
+  std::string text(kProgram);
+  text += ": ";
+  text += message;
   text += '\n';
   if (detail != nullptr && *detail != '\0') {
     text += kProgram;
@@ -321,6 +324,7 @@ class ExtractOutcomes final : public GoFrontEnd {
       : printer_(args.progress), quiet_(args.quiet), stats_(args.stats), start_(std::chrono::steady_clock::now()) {}
 
   void Starting(const RunSettings& settings) override {
+    outputPath_ = settings.OutputFileName;
     if (quiet_) return;
     const char* const kinds[] = {"INSERT", "UPDATE", "DELETE"};
     for (int k = 0; k < kStatementKindCount; ++k) {
@@ -332,10 +336,12 @@ class ExtractOutcomes final : public GoFrontEnd {
   }
 
   void Refused(Refusal refusal, const std::string& cause) override {
-    status_ = Failure(RefusalMessage(refusal), cause.c_str());
+    status_ = 1;
+    if (InterruptingSignal() == 0) Failure(RefusalMessage(refusal), cause.c_str());
   }
 
   void Busy(bool busy) override {
+    if (busy) outputCreated_ = true;
     if (!busy) printer_.Finish();
   }
 
@@ -360,10 +366,17 @@ class ExtractOutcomes final : public GoFrontEnd {
   void Reading(const InputFile& input) override { printer_.Reading(input); }
 
   void Failed(const std::string& text) override {
-    status_ = Failure(std::string(kProgram) + ": " + text, nullptr);
+    status_ = 1;
+    if (InterruptingSignal() == 0) Failure(text, nullptr);
   }
 
   int Status() const { return status_; }
+
+  // Once the files are closed: what a signal stopped, in one line.
+  void TellInterruption(int signal) const {
+    WriteAll(STDERR_FILENO, std::string(kProgram) + ": " +
+                                InterruptedText(signal, outputCreated_ ? outputPath_ : std::string()) + "\n");
+  }
 
  private:
   ProgressPrinter printer_;
@@ -371,6 +384,8 @@ class ExtractOutcomes final : public GoFrontEnd {
   bool stats_;
   std::chrono::steady_clock::time_point start_;
   int status_ = 0;
+  std::string outputPath_;
+  bool outputCreated_ = false;
 };
 
 }  // namespace
@@ -379,9 +394,14 @@ int ExtractMain(int argc, char** argv) {
   Arguments args;
   const int status = ParseArguments(argc, argv, args);
   if (status >= 0) return status;
+  PrepareSignals();
   ExtractOutcomes outcomes(args);
   StandardStreams files(DefaultFileSystem());
   GoCommand(args.texts, files, outcomes);
+  if (const int signal = InterruptingSignal(); signal != 0) {
+    outcomes.TellInterruption(signal);
+    EndBySignal(signal);
+  }
   return outcomes.Status();
 }
 

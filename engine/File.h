@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,25 @@ namespace corvalen {
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Raised by a read once reads have been interrupted (see InterruptReads).
+class ReadInterrupted : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// What the system tells of an open file: enough to know it again under
+// another name, or seen through another mount. Fields a system lacks are 0.
+struct FileIdentity {
+  std::uint64_t Device = 0;  // the volume
+  std::uint64_t Inode = 0;   // the file on it
+  std::int64_t Size = 0;
+  std::int64_t ModifiedNs = 0;  // since the epoch
+  std::int64_t ChangedNs = 0;   // status change
+  std::uint32_t Mode = 0;
+  std::uint32_t Owner = 0;
+  std::uint32_t Group = 0;
 };
 
 // A log opened for reading; other processes may go on reading and writing it.
@@ -38,6 +58,10 @@ class InputFile {
   // whose writer pauses, a slow share). A file that holds bytes read ahead
   // says no while it can serve the read from them.
   virtual bool ReadMayWait(std::size_t /*n*/) const { return true; }
+
+  // Asked anew on every call (the log may grow); none for a file that only
+  // a test knows. CreateOutput compares it with the output's.
+  virtual std::optional<FileIdentity> Identity() const = 0;
 };
 
 // A statements file, created anew and held unshared while it is open.
@@ -64,9 +88,10 @@ class FileSystem {
   // writing. Throws FileError.
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
 
-  // Creates the file or truncates it, unshared. Fails without truncating
-  // anything when `path` names the same file as `input`, whatever the
-  // spelling. Throws FileError.
+  // Creates the file or truncates it, unshared. Fails without creating or
+  // truncating anything when `path` names the same file as `input`, whatever
+  // the spelling (and, on POSIX, seen through another mount as far as the
+  // system tells), or names an existing read-only file. Throws FileError.
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
                                                    const InputFile& input) = 0;
 };
@@ -81,6 +106,7 @@ class InputFileWrapper : public InputFile {
   std::int64_t Size() override { return target_->Size(); }
   const std::string& Path() const override { return target_->Path(); }
   bool ReadMayWait(std::size_t n) const override { return target_->ReadMayWait(n); }
+  std::optional<FileIdentity> Identity() const override { return target_->Identity(); }
   InputFile& Target() const { return *target_; }
 
  private:
@@ -114,5 +140,23 @@ class FileSystemWrapper : public FileSystem {
 
 // The operating system's files.
 FileSystem& DefaultFileSystem();
+
+// "-": standard input as the log and standard output as the statements file,
+// as command-line tools take it. Standard output is written where it stands
+// (">>" appends) and refused when it is the log. Throw FileError.
+inline constexpr const char* kStandardStreamName = "-";
+std::unique_ptr<InputFile> OpenStandardInput();
+std::unique_ptr<OutputFile> CreateStandardOutput(const InputFile& input);
+
+// Stops runs from outside, from a signal handler (async-signal-safe): from
+// then on every read of the operating system's files throws ReadInterrupted,
+// a read waiting for data included, once PrepareReadInterruption has been
+// called.
+void InterruptReads() noexcept;
+bool ReadsInterrupted() noexcept;
+
+// Sets up what wakes a read that waits (a pipe, on POSIX); call it once,
+// before any signal handler may call InterruptReads. Throws FileError.
+void PrepareReadInterruption();
 
 }  // namespace corvalen

@@ -1,23 +1,45 @@
 // The file layer on POSIX. The platform the program was first meant for
-// enforces sharing modes; here advisory locks stand in for them between
-// programs that take them (every copy of this one), and the one case that
-// destroys data, a log opened as its own output, is caught by identity.
+// enforces sharing modes; here locks that only copies of this program take
+// stand in for them, and the one case that destroys data, a log opened as
+// its own output, is caught by identity.
+//
+// The lock protocol between copies: an open file description lock (OFD,
+// per open, not per process) on the single byte at kRunLockByte, which no
+// log reaches. A log being read holds it shared, a statements file being
+// written holds it exclusive. Nothing else takes a lock on that one byte,
+// so a reader refuses only a file whose conflicting lock is exactly that
+// byte held exclusive; a lock the log's own writer holds (flock, or an
+// fcntl lock over the whole file) never stops the read. The statements file
+// also takes flock(LOCK_EX): a file some program holds locked is no output.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "File.h"
+#include "FileMessages.h"
 
 namespace corvalen {
 namespace {
 
+constexpr off_t kRunLockByte = off_t{1} << 62;
+
 std::string Describe(const char* action, const std::string& path, int error) {
-  return std::string(action) + " \"" + path + "\": " + std::strerror(error);
+  return FileFailureText(action, path, std::strerror(error));
 }
+
+// Interruption of reads: the flag, then a byte into a pipe that a read
+// waiting for data polls along with its file.
+std::atomic<bool> readsInterrupted{false};
+std::atomic<int> wakeWriter{-1};
+int wakeReader = -1;
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 class Descriptor {
  public:
@@ -38,17 +60,101 @@ class Descriptor {
   int fd_;
 };
 
+FileIdentity IdentityOf(const struct stat& st) {
+  const auto ns = [](const struct timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+  FileIdentity id;
+  id.Device = st.st_dev;
+  id.Inode = st.st_ino;
+  id.Size = st.st_size;
+  id.ModifiedNs = ns(st.st_mtim);
+  id.ChangedNs = ns(st.st_ctim);
+  id.Mode = st.st_mode;
+  id.Owner = st.st_uid;
+  id.Group = st.st_gid;
+  return id;
+}
+
+bool operator==(const FileIdentity& a, const FileIdentity& b) {
+  return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size && a.ModifiedNs == b.ModifiedNs &&
+         a.ChangedNs == b.ChangedNs && a.Mode == b.Mode && a.Owner == b.Owner && a.Group == b.Group;
+}
+
+// The same file, or the same file seen through another mount: an overlay
+// (a container's merged view and its upper layer), a FUSE mirror, a local
+// folder mounted over NFS give the file another device and sometimes
+// another inode number, but its size, times to the nanosecond, mode and
+// owner stay the same. A different file matching all of these is refused
+// too; for an empty one it does not matter, nothing is lost by truncating.
+bool SameFile(const FileIdentity& log, const FileIdentity& output) {
+  if (log.Device == output.Device) return log.Inode == output.Inode;
+  return log.Size > 0 && log.Size == output.Size && log.ModifiedNs == output.ModifiedNs &&
+         log.ChangedNs == output.ChangedNs && log.Mode == output.Mode && log.Owner == output.Owner &&
+         log.Group == output.Group;
+}
+
+// Compares with the log while the log may be growing: the output's identity
+// is taken between two of the log's, until the log's two agree.
+template <typename StatOutput>
+bool IsTheLog(const InputFile& input, StatOutput statOutput) {
+  std::optional<FileIdentity> before = input.Identity();
+  for (int attempt = 0; before && attempt < 100; ++attempt) {
+    struct stat st;
+    if (!statOutput(st)) return false;
+    const FileIdentity output = IdentityOf(st);
+    const std::optional<FileIdentity> after = input.Identity();
+    if (!after) return false;
+    if (*after == *before || attempt == 99) return SameFile(*before, output) || SameFile(*after, output);
+    before = after;
+  }
+  return false;
+}
+
+bool RunLock(int fd, short type, struct flock* conflict = nullptr) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kRunLockByte;
+  lock.l_len = 1;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  // A system or file without such locks: nothing to hold, nothing held.
+  if (errno != EAGAIN && errno != EACCES) return true;
+  if (conflict != nullptr) {
+    *conflict = lock;
+    if (::fcntl(fd, F_OFD_GETLK, conflict) != 0) conflict->l_type = F_UNLCK;
+  }
+  return false;
+}
+
+// How a read that may find no data yet waits for it.
+enum class Waiting {
+  None,       // a regular file: data or its end are always there
+  Poll,       // made non-blocking: a read that finds nothing polls
+  PollFirst,  // a descriptor shared with whoever started us, which must stay
+              // blocking for them: polled before every read
+};
+
 class PosixInputFile final : public InputFile {
  public:
-  PosixInputFile(std::string path, int fd, dev_t device, ino_t inode)
-      : path_(std::move(path)), fd_(fd), device_(device), inode_(inode) {}
+  // `start`: where the file stood when it was handed over; only what
+  // follows is the log.
+  PosixInputFile(std::string path, int fd, Waiting waiting, std::int64_t start = 0)
+      : path_(std::move(path)), fd_(fd), waiting_(waiting), start_(start) {}
 
   std::size_t Read(void* buffer, std::size_t n) override {
     for (;;) {
+      if (ReadsInterrupted()) throw ReadInterrupted(Describe("Stopped reading", path_, EINTR));
+      if (waiting_ == Waiting::PollFirst) {
+        WaitForData();
+        if (ReadsInterrupted()) continue;
+      }
       const ssize_t got = ::read(fd_.get(), buffer, n);
       if (got >= 0) {
         position_ += got;
         return static_cast<std::size_t>(got);
+      }
+      if (errno == EAGAIN && waiting_ == Waiting::Poll) {
+        WaitForData();
+        continue;
       }
       if (errno != EINTR) throw FileError(Describe("Cannot read", path_, errno));
     }
@@ -59,20 +165,31 @@ class PosixInputFile final : public InputFile {
   std::int64_t Size() override {
     struct stat st;
     if (::fstat(fd_.get(), &st) != 0) throw FileError(Describe("Cannot read", path_, errno));
-    return static_cast<std::int64_t>(st.st_size);
+    return std::max<std::int64_t>(static_cast<std::int64_t>(st.st_size) - start_, 0);
   }
 
   const std::string& Path() const override { return path_; }
 
-  bool SameFile(const struct stat& st) const {
-    return st.st_dev == device_ && st.st_ino == inode_;
+  std::optional<FileIdentity> Identity() const override {
+    struct stat st;
+    if (::fstat(fd_.get(), &st) != 0) return std::nullopt;
+    return IdentityOf(st);
   }
 
  private:
+  // Until the file has data or reads are interrupted: the file is
+  // non-blocking, so a signal between the check of the flag and the wait
+  // still ends the wait through the wake-up pipe.
+  void WaitForData() {
+    struct pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {wakeReader, POLLIN, 0}};
+    if (::poll(fds, wakeReader >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
+      throw FileError(Describe("Cannot read", path_, errno));
+  }
+
   std::string path_;
   Descriptor fd_;
-  dev_t device_;
-  ino_t inode_;
+  Waiting waiting_;
+  std::int64_t start_;
   std::int64_t position_ = 0;
 };
 
@@ -108,6 +225,9 @@ class PosixOutputFile final : public OutputFile {
   Descriptor fd_;
 };
 
+// A file without any write permission is read-only even to root.
+bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
+
 class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override {
@@ -117,42 +237,113 @@ class PosixFileSystem final : public FileSystem {
     struct stat st;
     if (::fstat(fd, &st) != 0) throw FileError(Describe("Cannot open", path, errno));
     if (S_ISDIR(st.st_mode)) throw FileError(Describe("Cannot open", path, EISDIR));
-    // Shared: refused only while another run holds the file as its output.
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-      throw FileError(Describe("Cannot open", path, EBUSY));
-    return std::make_unique<PosixInputFile>(path, guard.release(), st.st_dev, st.st_ino);
+    // Only a regular file can be cut or written over; a named pipe may well
+    // be another run's output on its way to this one.
+    struct flock conflict {};
+    if (S_ISREG(st.st_mode) && !RunLock(fd, F_RDLCK, &conflict) && conflict.l_type == F_WRLCK &&
+        conflict.l_start == kRunLockByte && conflict.l_len == 1)
+      throw FileError(OutputOfAnotherRunText(path));
+    // Pipes, terminals and devices may keep a read waiting: made
+    // non-blocking, the wait is a poll that an interruption ends.
+    const bool mayWait = !S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
+    return std::make_unique<PosixInputFile>(path, guard.release(), mayWait ? Waiting::Poll : Waiting::None);
   }
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
-                                           const InputFile& input) override {
-    // Opened without truncation: nothing is cut until the file is known to
-    // be neither the log nor held by anyone else.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override {
+    // Refused before anything is opened, when it can be told by name.
+    struct stat st;
+    const auto statByName = [&](struct stat& s) { return ::stat(path.c_str(), &s) == 0; };
+    if (statByName(st)) Check(path, st, input, statByName);
+    // Opened without truncation, and created only when it did not exist:
+    // nothing is cut until the file is known to be neither the log, nor
+    // read-only, nor held by anyone else. Write-only: a reader of our own
+    // would keep a pipe from ever breaking or waiting for its reader.
+    int fd = -1;
+    bool created = false;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+      fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd >= 0 || errno != ENOENT) break;
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      created = fd >= 0;
+      if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) throw FileError(Describe("Cannot create", path, errno));
     auto file = std::make_unique<PosixOutputFile>(path, fd);
-    struct stat st;
     if (::fstat(fd, &st) != 0) throw FileError(Describe("Cannot create", path, errno));
-    const auto* posixInput = dynamic_cast<const PosixInputFile*>(&input);
-    if (posixInput != nullptr && posixInput->SameFile(st))
-      throw FileError(Describe("Cannot create", path, EBUSY));
-    // A file without any write permission is read-only even to root.
-    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
-      throw FileError(Describe("Cannot create", path, EACCES));
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-      throw FileError(Describe("Cannot create", path, EBUSY));
+    if (!created) Check(path, st, input, [fd](struct stat& s) { return ::fstat(fd, &s) == 0; });
+    if (S_ISREG(st.st_mode)) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        throw FileError(Describe("Cannot create", path, EBUSY));
+      if (!RunLock(fd, F_WRLCK)) throw FileError(Describe("Cannot create", path, EBUSY));
+    }
     // Truncating a file that is already empty is not only useless: ext4
     // takes it for a rewrite in place and flushes the file when it closes.
     if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0)
       throw FileError(Describe("Cannot create", path, errno));
     return file;
   }
+
+ private:
+  template <typename StatOutput>
+  static void Check(const std::string& path, const struct stat& st, const InputFile& input, StatOutput statOutput) {
+    if (IsTheLog(input, statOutput)) throw FileError(LogAsOutputText(path));
+    if (ReadOnly(st)) throw FileError(Describe("Cannot create", path, EACCES));
+  }
 };
 
 }  // namespace
 
+std::unique_ptr<InputFile> OpenStandardInput() {
+  // A copy of the descriptor, so that closing the log leaves standard input
+  // to whoever else shares it.
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) throw FileError(Describe("Cannot open", kStandardStreamName, errno));
+  Descriptor guard(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw FileError(Describe("Cannot open", kStandardStreamName, errno));
+  if (S_ISDIR(st.st_mode)) throw FileError(Describe("Cannot open", kStandardStreamName, EISDIR));
+  // A regular file may be handed over part read: only the rest is the log.
+  const off_t at = S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : 0;
+  return std::make_unique<PosixInputFile>(kStandardStreamName, guard.release(),
+                                          S_ISREG(st.st_mode) ? Waiting::None : Waiting::PollFirst,
+                                          at > 0 ? at : 0);
+}
+
+std::unique_ptr<OutputFile> CreateStandardOutput(const InputFile& input) {
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) throw FileError(Describe("Cannot create", kStandardStreamName, errno));
+  auto file = std::make_unique<PosixOutputFile>(kStandardStreamName, fd);
+  // Written where it stands, never truncated (">>" appends), but never the
+  // log itself either.
+  if (IsTheLog(input, [fd](struct stat& s) { return ::fstat(fd, &s) == 0 && S_ISREG(s.st_mode); }))
+    throw FileError(LogAsOutputText(kStandardStreamName));
+  return file;
+}
+
 FileSystem& DefaultFileSystem() {
   static PosixFileSystem fileSystem;
   return fileSystem;
+}
+
+void InterruptReads() noexcept {
+  const int saved = errno;
+  readsInterrupted.store(true);
+  const int fd = wakeWriter.load();
+  if (fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
+  }
+  errno = saved;
+}
+
+bool ReadsInterrupted() noexcept { return readsInterrupted.load(std::memory_order_relaxed); }
+
+void PrepareReadInterruption() {
+  if (wakeWriter.load() >= 0) return;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw FileError(std::string("Cannot make a pipe: ") + std::strerror(errno));
+  wakeReader = fds[0];
+  wakeWriter.store(fds[1]);
 }
 
 }  // namespace corvalen

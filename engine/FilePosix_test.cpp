@@ -1,10 +1,19 @@
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "File.h"
+#include "FileMessages.h"
+#include "ProcessStart.h"
 #include "TempFiles.h"
 
 namespace corvalen {
@@ -97,6 +106,101 @@ TEST_F(FilePosixTest, AnOutputIsHeldUnshared) {
   EXPECT_NO_THROW(files_.OpenInput(Path("out")));
   // A log being read by another run is no output either.
   EXPECT_THROW(files_.CreateOutput(Path("a"), *other), FileError);
+}
+
+TEST_F(FilePosixTest, TheLogIsKnownThroughAnyWrapper) {
+  Write(Path("log"), "line\n");
+  // A wrapper that changes nothing the file layer asks about.
+  class Counting final : public InputFileWrapper {
+   public:
+    using InputFileWrapper::InputFileWrapper;
+    std::size_t Read(void* buffer, std::size_t n) override {
+      ++reads;
+      return InputFileWrapper::Read(buffer, n);
+    }
+    int reads = 0;
+  };
+  const Counting input(files_.OpenInput(Path("log")));
+  try {
+    files_.CreateOutput(Path("log"), input);
+    FAIL() << "the log was opened as its own output";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.what(), LogAsOutputText(Path("log")));
+  }
+  EXPECT_EQ(ReadAll(Path("log")), "line\n");
+}
+
+TEST_F(FilePosixTest, LocksTheLogsWriterHoldsNeverStopTheReadOurOwnDo) {
+  Write(Path("log"), "line\n");
+  Write(Path("other"), "x");
+  // The log's writer, on its own open of the file, with each kind of lock.
+  const int writer = ::open(Path("log").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // from 0 to the end, however far it grows
+  const struct {
+    const char* lock;
+    std::function<bool()> take;
+    std::function<void()> release;
+  } locks[] = {
+      {"flock", [&] { return ::flock(writer, LOCK_EX | LOCK_NB) == 0; }, [&] { ::flock(writer, LOCK_UN); }},
+      {"open file description lock", [&] { return ::fcntl(writer, F_OFD_SETLK, &whole) == 0; },
+       [&] {
+         struct flock unlock = whole;
+         unlock.l_type = F_UNLCK;
+         ::fcntl(writer, F_OFD_SETLK, &unlock);
+       }},
+  };
+  for (const auto& l : locks) {
+    ASSERT_TRUE(l.take()) << l.lock;
+    std::unique_ptr<InputFile> input;
+    ASSERT_NO_THROW(input = files_.OpenInput(Path("log"))) << l.lock;
+    char buffer[16];
+    EXPECT_EQ(input->Read(buffer, sizeof buffer), 5u) << l.lock;
+    // Held by a program, the file is no statements file.
+    auto other = files_.OpenInput(Path("other"));
+    EXPECT_THROW(files_.CreateOutput(Path("log"), *other), FileError) << l.lock;
+    l.release();
+  }
+  ::close(writer);
+
+  // Our own locks: a statements file being written is no log, a log being
+  // read is no statements file.
+  auto other = files_.OpenInput(Path("other"));
+  auto output = files_.CreateOutput(Path("out"), *other);
+  try {
+    files_.OpenInput(Path("out"));
+    FAIL() << "a statements file being written was opened as a log";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.what(), OutputOfAnotherRunText(Path("out")));
+  }
+  auto log = files_.OpenInput(Path("log"));
+  EXPECT_THROW(files_.CreateOutput(Path("log"), *other), FileError);
+  EXPECT_EQ(ReadAll(Path("log")), "line\n");
+}
+
+TEST(ProcessStart, ClosedStandardDescriptorsAreOpenedOnDevNullBeforeAnyFile) {
+  for (const int closed : {0b111, 0b110, 0b010, 0b100, 0b001}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int fd = 0; fd <= 2; ++fd)
+        if (closed & 1 << fd) ::close(fd);
+      ::signal(SIGPIPE, SIG_DFL);
+      if (!PrepareProcess()) ::_exit(2);
+      struct sigaction pipe {};
+      ::sigaction(SIGPIPE, nullptr, &pipe);
+      if (pipe.sa_handler != SIG_IGN) ::_exit(5);  // a reader that leaves is a failed write
+      for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0) ::_exit(3);
+      const int file = ::open("/dev/zero", O_RDONLY);
+      ::_exit(file > 2 ? 0 : 4);  // the first file is no standard descriptor
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "closed " << closed << ": " << status;
+  }
 }
 
 TEST_F(FilePosixTest, AFullDiskIsAFailedWrite) {

@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "File.h"
+#include "FileMessages.h"
 
 namespace corvalen {
 namespace {
@@ -27,7 +29,17 @@ std::string SystemMessage(DWORD error) {
 }
 
 std::string Describe(const char* action, const std::string& path, DWORD error) {
-  return std::string(action) + " \"" + path + "\": " + SystemMessage(error);
+  return FileFailureText(action, path, SystemMessage(error));
+}
+
+std::atomic<bool> readsInterrupted{false};
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity id;
+  id.Device = info.dwVolumeSerialNumber;
+  id.Inode = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+  id.Size = static_cast<std::int64_t>(std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow);
+  return id;
 }
 
 class Handle {
@@ -57,10 +69,14 @@ class Win32InputFile final : public InputFile {
   Win32InputFile(std::string path, HANDLE handle) : path_(std::move(path)), handle_(handle) {}
 
   std::size_t Read(void* buffer, std::size_t n) override {
+    if (ReadsInterrupted()) throw ReadInterrupted(Describe("Stopped reading", path_, ERROR_OPERATION_ABORTED));
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min(n, kLargestTransfer));
-    if (!::ReadFile(handle_.get(), buffer, want, &got, nullptr))
-      throw FileError(Describe("Cannot read", path_, ::GetLastError()));
+    if (!::ReadFile(handle_.get(), buffer, want, &got, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // the writer has finished
+      throw FileError(Describe("Cannot read", path_, error));
+    }
     position_ += got;
     return got;
   }
@@ -68,6 +84,8 @@ class Win32InputFile final : public InputFile {
   std::int64_t Position() const override { return position_; }
 
   std::int64_t Size() override {
+    // A pipe's size is not known: 0, which shows as all read.
+    if (::GetFileType(handle_.get()) != FILE_TYPE_DISK) return 0;
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(handle_.get(), &size))
       throw FileError(Describe("Cannot read", path_, ::GetLastError()));
@@ -75,6 +93,12 @@ class Win32InputFile final : public InputFile {
   }
 
   const std::string& Path() const override { return path_; }
+
+  std::optional<FileIdentity> Identity() const override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle_.get(), &info)) return std::nullopt;
+    return IdentityOf(info);
+  }
 
  private:
   std::string path_;
@@ -130,7 +154,10 @@ class Win32FileSystem final : public FileSystem {
     return std::make_unique<Win32InputFile>(path, guard.release());
   }
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile&) override {
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override {
+    // The sharing modes would refuse the log too; asked first, so that the
+    // user is told it is the log rather than a sharing violation.
+    if (IsTheLog(path, input)) throw FileError(LogAsOutputText(path));
     // Windows refuses to overwrite a read-only file, but Wine run by root
     // does not.
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -144,13 +171,64 @@ class Win32FileSystem final : public FileSystem {
     if (handle == INVALID_HANDLE_VALUE) throw FileError(Describe("Cannot create", path, ::GetLastError()));
     return std::make_unique<Win32OutputFile>(path, handle);
   }
+
+ private:
+  static bool IsTheLog(const std::string& path, const InputFile& input) {
+    const std::optional<FileIdentity> log = input.Identity();
+    if (!log) return false;
+    // No access asked: opens whoever holds the file, touches nothing.
+    Handle existing(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (existing.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(existing.get(), &info)) return false;
+    const FileIdentity output = IdentityOf(info);
+    return output.Device == log->Device && output.Inode == log->Inode;
+  }
 };
 
+// A copy of a standard handle, so that closing the file leaves the handle
+// to whoever else shares it.
+HANDLE CopyOfStandardHandle(DWORD which) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  const HANDLE process = ::GetCurrentProcess();
+  if (!::DuplicateHandle(process, ::GetStdHandle(which), process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return INVALID_HANDLE_VALUE;
+  return copy;
+}
+
 }  // namespace
+
+std::unique_ptr<InputFile> OpenStandardInput() {
+  const HANDLE handle = CopyOfStandardHandle(STD_INPUT_HANDLE);
+  if (handle == INVALID_HANDLE_VALUE) throw FileError(Describe("Cannot open", kStandardStreamName, ::GetLastError()));
+  return std::make_unique<Win32InputFile>(kStandardStreamName, handle);
+}
+
+std::unique_ptr<OutputFile> CreateStandardOutput(const InputFile& input) {
+  const HANDLE handle = CopyOfStandardHandle(STD_OUTPUT_HANDLE);
+  if (handle == INVALID_HANDLE_VALUE) throw FileError(Describe("Cannot create", kStandardStreamName, ::GetLastError()));
+  auto file = std::make_unique<Win32OutputFile>(kStandardStreamName, handle);
+  // The sharing modes do not apply to a handle handed over: the identity
+  // tells whether it is the log.
+  BY_HANDLE_FILE_INFORMATION info;
+  const std::optional<FileIdentity> log = input.Identity();
+  if (log && ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info)) {
+    const FileIdentity output = IdentityOf(info);
+    if (output.Device == log->Device && output.Inode == log->Inode) throw FileError(LogAsOutputText(kStandardStreamName));
+  }
+  return file;
+}
 
 FileSystem& DefaultFileSystem() {
   static Win32FileSystem fileSystem;
   return fileSystem;
 }
+
+// Nothing here interrupts a read that waits; a read after the flag throws.
+void InterruptReads() noexcept { readsInterrupted.store(true); }
+
+bool ReadsInterrupted() noexcept { return readsInterrupted.load(std::memory_order_relaxed); }
+
+void PrepareReadInterruption() {}
 
 }  // namespace corvalen

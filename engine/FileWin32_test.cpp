@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "File.h"
+#include "FileMessages.h"
 
 namespace corvalen {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(FileWin32Test, InputThatIsMissingOrAFolderDoesNotOpen) {
       ADD_FAILURE() << path << " opened";
     } catch (const FileError& e) {
       const std::string message = e.what();
-      const std::string lead = "Cannot open \"" + path + "\": ";
+      const std::string lead = "Cannot open '" + path + "': ";
       EXPECT_EQ(message.substr(0, lead.size()), lead) << message;
       EXPECT_GT(message.size(), lead.size()) << "the system's reason is missing";
       EXPECT_GT(static_cast<unsigned char>(message.back()), ' ') << message;
@@ -151,7 +152,7 @@ TEST_F(FileWin32Test, TheLogItselfIsNeverOpenedAsOutput) {
       files_.CreateOutput(other, *input);
       ADD_FAILURE() << other << " was opened as output";
     } catch (const FileError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("Cannot create \"" + other + "\": ", 0), 0u) << e.what();
+      EXPECT_EQ(e.what(), LogAsOutputText(other));  // told as the log, not as a sharing violation
     }
     EXPECT_EQ(ReadAll(Path("log")), log) << other;
   }

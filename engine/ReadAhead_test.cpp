@@ -71,6 +71,7 @@ class PipeInput final : public InputFile {
   }
   std::int64_t Position() const override { return position_; }
   std::int64_t Size() override { return 0; }
+  std::optional<FileIdentity> Identity() const override { return std::nullopt; }
   const std::string& Path() const override { return path_; }
 
   std::vector<std::size_t> Asked;

@@ -124,13 +124,13 @@ TEST_F(ExtractCli, FailuresBeforeTheRunUseTheWindowsMessagesAndTouchNothing) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--position", "abc", Path("missing"), Path("new1")}, "Position is not a valid number\n"},
-      {{"--position", "29 ", Path("log"), Path("new2")}, "Position is not a valid number\n"},
-      {{Path("missing"), Path("existing")}, "Cannot open input file\n"},
-      {{dir_.string(), Path("new3")}, "Cannot open input file\n"},
-      {{Path("log"), Path("no/folder/out")}, "Cannot open output file\n"},
-      {{Path("log"), Path("log")}, "Cannot open output file\n"},
-      {{Path("log"), Path(".") + "/log"}, "Cannot open output file\n"},
+      {{"--position", "abc", Path("missing"), Path("new1")}, "corvalen-extract: Position is not a valid number\n"},
+      {{"--position", "29 ", Path("log"), Path("new2")}, "corvalen-extract: Position is not a valid number\n"},
+      {{Path("missing"), Path("existing")}, "corvalen-extract: Cannot open input file\n"},
+      {{dir_.string(), Path("new3")}, "corvalen-extract: Cannot open input file\n"},
+      {{Path("log"), Path("no/folder/out")}, "corvalen-extract: Cannot open output file\n"},
+      {{Path("log"), Path("log")}, "corvalen-extract: Cannot open output file\n"},
+      {{Path("log"), Path(".") + "/log"}, "corvalen-extract: Cannot open output file\n"},
   };
   for (const Case& c : cases) {
     const ProcessResult r = Extract(c.args);

@@ -75,7 +75,7 @@ TEST_F(ExtractorFiles, TheLogUnderAnotherNameIsNeverItsOwnOutput) {
   for (const Case& c : cases) {
     const ProcessResult r = Extract({c.input, c.output});
     EXPECT_EQ(r.status, 1) << c.input << " -> " << c.output;
-    EXPECT_EQ(r.err.rfind("Cannot open output file\n", 0), 0u) << c.output << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open output file\n", 0), 0u) << c.output << ": " << r.err;
     ASSERT_EQ(ReadAll(Path("log")), log) << c.input << " -> " << c.output;
   }
   EXPECT_TRUE(fs::is_symlink(Path("soft")));
@@ -110,10 +110,10 @@ TEST_F(ExtractorFiles, PathsWithBlanksNonAsciiBytesAndGreatLength) {
   for (const std::string& bad : {tooLongName, tooLongPath}) {
     const ProcessResult asOutput = Extract({in, bad});
     EXPECT_EQ(asOutput.status, 1);
-    EXPECT_EQ(asOutput.err.rfind("Cannot open output file\n", 0), 0u) << asOutput.err;
+    EXPECT_EQ(asOutput.err.rfind("corvalen-extract: Cannot open output file\n", 0), 0u) << asOutput.err;
     const ProcessResult asInput = Extract({bad, Path("out")});
     EXPECT_EQ(asInput.status, 1);
-    EXPECT_EQ(asInput.err.rfind("Cannot open input file\n", 0), 0u) << asInput.err;
+    EXPECT_EQ(asInput.err.rfind("corvalen-extract: Cannot open input file\n", 0), 0u) << asInput.err;
     EXPECT_FALSE(fs::exists(Path("out")));
   }
 }
@@ -152,7 +152,7 @@ TEST_F(ExtractorFiles, ManyRunsAtOnceOntoTheSameOutput) {
       ++done;
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err.rfind("Cannot open output file\n", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open output file\n", 0), 0u) << r.err;
     }
   }
   EXPECT_GE(done, 1);

@@ -63,24 +63,23 @@ TEST(FileFaults, ReadFailingAtTheFirstAMiddleAndTheLastRefill) {
   }
 }
 
-// Fails its write number `failing` after storing `stored` of its bytes, and
-// notes any write that comes after that.
-class FaultyOutput final : public OutputFile {
+// A medium in memory whose write number `failing` stores `stored` of its
+// bytes and fails; notes any write that comes after that.
+class FaultyOutput final : public OutputFileWrapper {
  public:
-  FaultyOutput(int failing, double stored) : failing_(failing), stored_(stored) {}
+  FaultyOutput(int failing, double stored)
+      : OutputFileWrapper(std::make_unique<MemoryOutputFile>()), failing_(failing), stored_(stored) {}
   void Write(const void* data, std::size_t n) override {
     if (failed) ++writesAfterFailure;
     if (writes_++ == failing_) {
       failed = true;
-      Data.append(static_cast<const char*>(data), static_cast<std::size_t>(static_cast<double>(n) * stored_));
-      throw FileError("Cannot write \"faulty.sql\": No space left on device");
+      OutputFileWrapper::Write(data, static_cast<std::size_t>(static_cast<double>(n) * stored_));
+      throw FileError("Cannot write 'faulty.sql': No space left on device");
     }
-    Data.append(static_cast<const char*>(data), n);
+    OutputFileWrapper::Write(data, n);
   }
-  void Close() override {}
-  const std::string& Path() const override { return path_; }
+  const std::string& Data() const { return static_cast<MemoryOutputFile&>(Target()).Data; }
 
-  std::string Data;
   bool failed = false;
   int writesAfterFailure = 0;
 
@@ -88,7 +87,6 @@ class FaultyOutput final : public OutputFile {
   int failing_;
   double stored_;
   int writes_ = 0;
-  std::string path_ = "faulty.sql";
 };
 
 TEST(FileFaults, WriteFailingOrShortAtTheFirstAndALaterRecord) {
@@ -104,9 +102,9 @@ TEST(FileFaults, WriteFailingOrShortAtTheFirstAndALaterRecord) {
       EXPECT_TRUE(output.failed);
       EXPECT_EQ(output.writesAfterFailure, 0) << failing;
       // What reached the file is the start of the right output, nothing doubled.
-      EXPECT_EQ(output.Data, all.substr(0, output.Data.size())) << failing << " " << stored;
+      EXPECT_EQ(output.Data(), all.substr(0, output.Data().size())) << failing << " " << stored;
       if (failing > 0) {
-        EXPECT_GT(output.Data.size(), 0u);
+        EXPECT_GT(output.Data().size(), 0u);
       }
     }
   }
@@ -163,7 +161,7 @@ TEST_F(FileFaultsOnDisk, AReadThatFailsIsReportedNotTakenForTheEnd) {
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
   const ProcessResult r = Extract({"/proc/self/mem", Path("out")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Cannot read \"/proc/self/mem\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Cannot read '/proc/self/mem'"), std::string::npos) << r.err;
   EXPECT_EQ(ReadAll(Path("out")), "");
 }
 
@@ -179,7 +177,7 @@ TEST_F(FileFaultsOnDisk, OutputsThatCannotBeCreated) {
   for (const std::string& output : outputs) {
     const ProcessResult r = Extract({Path("log"), output});
     EXPECT_EQ(r.status, 1) << output;
-    EXPECT_EQ(r.err.rfind("Cannot open output file\n", 0), 0u) << output << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open output file\n", 0), 0u) << output << ": " << r.err;
   }
   EXPECT_EQ(ReadAll(Path("readonly")), "keep");
   EXPECT_TRUE(fs::is_empty(Path("folder")));

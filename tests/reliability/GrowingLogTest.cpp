@@ -84,23 +84,21 @@ class Writer {
 };
 
 // The real input, with a hook before each read and every size it reported.
-class WatchedInput final : public InputFile {
+class WatchedInput final : public InputFileWrapper {
  public:
-  explicit WatchedInput(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+  explicit WatchedInput(std::unique_ptr<InputFile> file) : InputFileWrapper(std::move(file)) {}
   std::size_t Read(void* buffer, std::size_t n) override {
     if (BeforeRead) BeforeRead(reads_);
-    const std::size_t got = file_->Read(buffer, n);
+    const std::size_t got = InputFileWrapper::Read(buffer, n);
     if (AfterRead) AfterRead(reads_);
     ++reads_;
     return got;
   }
-  std::int64_t Position() const override { return file_->Position(); }
   std::int64_t Size() override {
-    const std::int64_t size = file_->Size();
-    Seen.emplace_back(file_->Position(), size);
+    const std::int64_t size = InputFileWrapper::Size();
+    Seen.emplace_back(Position(), size);
     return size;
   }
-  const std::string& Path() const override { return file_->Path(); }
 
   std::function<void(int read)> BeforeRead;
   std::function<void(int read)> AfterRead;
@@ -108,7 +106,6 @@ class WatchedInput final : public InputFile {
   int Reads() const { return reads_; }
 
  private:
-  std::unique_ptr<InputFile> file_;
   int reads_ = 0;
 };
 

@@ -28,6 +28,7 @@ class CallRecorder final : public InputFile {
   }
   const std::string& Path() const override { return file_.Path(); }
   bool ReadMayWait(std::size_t n) const override { return file_.ReadMayWait(n); }
+  std::optional<FileIdentity> Identity() const override { return file_.Identity(); }
 
  private:
   InputFile& file_;
@@ -42,6 +43,7 @@ class Lent final : public InputFile {
   std::int64_t Position() const override { return file_.Position(); }
   std::int64_t Size() override { return file_.Size(); }
   const std::string& Path() const override { return file_.Path(); }
+  std::optional<FileIdentity> Identity() const override { return file_.Identity(); }
 
  private:
   InputFile& file_;

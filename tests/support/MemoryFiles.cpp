@@ -85,13 +85,7 @@ std::unique_ptr<OutputFile> MemoryFileSystem::CreateOutput(const std::string& pa
 
 std::unique_ptr<InputFile> TrackingFileSystem::OpenInput(const std::string& path) {
   ++InputOpens;
-  return std::make_unique<TrackedInput>(DefaultFileSystem().OpenInput(path), InputOpen);
-}
-
-std::unique_ptr<OutputFile> TrackingFileSystem::CreateOutput(const std::string& path, const InputFile& input) {
-  // The real file layer compares with the file it opened, not the wrapper.
-  const auto* tracked = dynamic_cast<const TrackedInput*>(&input);
-  return DefaultFileSystem().CreateOutput(path, tracked != nullptr ? tracked->Target() : input);
+  return std::make_unique<TrackedInput>(FileSystemWrapper::OpenInput(path), InputOpen);
 }
 
 }  // namespace corvalen::testing

@@ -20,6 +20,7 @@ class MemoryInputFile final : public InputFile {
   std::int64_t Position() const override { return position_; }
   std::int64_t Size() override;
   const std::string& Path() const override { return path_; }
+  std::optional<FileIdentity> Identity() const override { return std::nullopt; }
 
   // The read with this 0-based number throws instead of reading.
   int FailingRead = -1;
@@ -80,12 +81,12 @@ class MemoryFileSystem final : public FileSystem {
 };
 
 // The operating system's files, remembering whether the input is still open.
-class TrackingFileSystem final : public FileSystem {
+class TrackingFileSystem final : public FileSystemWrapper {
  public:
+  TrackingFileSystem() : FileSystemWrapper(DefaultFileSystem()) {}
   bool InputOpen = false;
   int InputOpens = 0;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override;
 };
 
 }  // namespace corvalen::testing

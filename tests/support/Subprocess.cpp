@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,36 +115,93 @@ std::string MakeTempDirectory(const std::string& prefix) {
 
 #else
 
-ProcessResult RunProcess(const std::vector<std::string>& argv) {
+Process::Process(const std::vector<std::string>& argv, ProcessStdio stdio) {
   char outPath[] = "/tmp/corvalen-out-XXXXXX";
   char errPath[] = "/tmp/corvalen-err-XXXXXX";
   const int outFd = ::mkstemp(outPath);
   const int errFd = ::mkstemp(errPath);
+  outPath_ = outPath;
+  errPath_ = errPath;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const auto place = [&](int given, int fd, int gathered) {
+    if (given == kClosed) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    } else if (given >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, given, fd);
+    } else if (gathered >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, gathered, fd);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDONLY, 0);
+    }
+  };
+  place(stdio.in, 0, -1);
+  place(stdio.out, 1, outFd);
+  place(stdio.err, 2, errFd);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  ProcessResult result;
+  // Started as from a terminal, whatever this process ignores.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : {SIGINT, SIGTERM, SIGPIPE}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  if (::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  if (!argv.empty() && ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ) == 0) pid_ = pid;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(outFd);
   ::close(errFd);
-  result.out = Slurp(outPath);
-  result.err = Slurp(errPath);
-  ::unlink(outPath);
-  ::unlink(errPath);
-  return result;
 }
+
+Process::~Process() {
+  if (Started() && !ended_) {
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+  ::unlink(outPath_.c_str());
+  ::unlink(errPath_.c_str());
+}
+
+void Process::Reaped(int status) {
+  ended_ = true;
+  result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result_.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+bool Process::RunningAfter(int milliseconds) {
+  for (int waited = 0; Started() && !ended_; waited += 5) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      Reaped(status);
+      break;
+    }
+    if (waited >= milliseconds) return true;
+    ::usleep(5000);
+  }
+  return false;
+}
+
+void Process::Signal(int signal) {
+  if (Started() && !ended_) ::kill(pid_, signal);
+}
+
+ProcessResult Process::Wait() {
+  if (Started() && !ended_) {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0) {
+    }
+    Reaped(status);
+  }
+  result_.out = Slurp(outPath_);
+  result_.err = Slurp(errPath_);
+  return result_;
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv) { return Process(argv).Wait(); }
 
 std::string MakeTempDirectory(const std::string& prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();

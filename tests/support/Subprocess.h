@@ -4,16 +4,59 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 namespace corvalen::testing {
 
 struct ProcessResult {
   int status = -1;  // exit status, or -1 when it did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
 
 // Standard input is empty; the arguments reach the program byte for byte.
 ProcessResult RunProcess(const std::vector<std::string>& argv);
+
+#ifndef _WIN32
+// Where a started program's standard descriptors come from: kDefault is
+// /dev/null for input and a gathered file for output and error, kClosed
+// starts it with the descriptor closed, any other descriptor is handed on.
+constexpr int kDefault = -1;
+constexpr int kClosed = -2;
+struct ProcessStdio {
+  int in = kDefault;
+  int out = kDefault;
+  int err = kDefault;
+};
+
+// A program started and left to run; killed and reaped if still running
+// when this goes.
+class Process {
+ public:
+  explicit Process(const std::vector<std::string>& argv, ProcessStdio stdio = {});
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process();
+
+  bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+  // True when it has not ended after `milliseconds`.
+  bool RunningAfter(int milliseconds);
+  void Signal(int signal);
+  ProcessResult Wait();
+
+ private:
+  void Reaped(int status);
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  ProcessResult result_;
+  std::string outPath_;
+  std::string errPath_;
+};
+#endif
 
 // A new, empty folder in the system's temporary folder, its name beginning
 // with `prefix`; empty when none could be made.

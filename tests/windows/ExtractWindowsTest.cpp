@@ -71,7 +71,7 @@ class ExtractWindows : public ::testing::Test {
   }
   static void ExpectFailure(const ProcessResult& r, const std::string& message) {
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err.substr(0, message.size() + 1), message + "\n") << r.err;
+    EXPECT_EQ(r.err.substr(0, message.size() + 19), "corvalen-extract: " + message + "\n") << r.err;
   }
 
   std::string dir_;
@@ -87,7 +87,8 @@ TEST_F(ExtractWindows, TheLogAsItsOwnOutputIsRefusedByAnySpelling) {
        {Path("log"), Path("LOG"), Path("Log "), Path("hard"), Path("sub\\..\\log"), slashes}) {
     const ProcessResult r = Extract({Path("log"), output});
     ExpectFailure(r, "Cannot open output file");
-    EXPECT_NE(r.err.find("\"" + output.substr(0, output.find_last_not_of(' ') + 1) + "\""),
+    EXPECT_NE(r.err.find("corvalen-extract: '" + output.substr(0, output.find_last_not_of(' ') + 1) +
+                         "' is the log being read"),
               std::string::npos)
         << r.err;
     ASSERT_EQ(ReadAll(Path("log")), kLog) << output;

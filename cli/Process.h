@@ -1,0 +1,25 @@
+// The extractor's process around a run: what SIGINT and SIGTERM do to it
+// (SIGPIPE and SIGXFSZ are ignored from the start, see ProcessStart.h).
+#pragma once
+
+#include <string>
+
+namespace corvalen {
+
+// SIGINT and SIGTERM made to stop the run at its next read, a read that
+// waits included. A signal that was ignored when the process started stays
+// ignored.
+void PrepareSignals();
+
+// The signal that stopped the run; 0 when none came.
+int InterruptingSignal();
+
+// The one line that tells the run was stopped by `signal`, and where what it
+// found is when the statements file was created (`outputPath` not empty).
+std::string InterruptedText(int signal, const std::string& outputPath);
+
+// Ends the process as `signal` would have ended it, once what was found is
+// written and said: the exit status the shell shows is the signal's.
+[[noreturn]] void EndBySignal(int signal);
+
+}  // namespace corvalen

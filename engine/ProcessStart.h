@@ -1,0 +1,19 @@
+// Start-up of either program, before anything is opened.
+//
+// It may have been started with standard input, output or error closed (as
+// daemons and some schedulers do): the first file it opens would then take
+// the place of one of them, and what is written to standard error would land
+// in that file. And a write to a pipe whose reader has gone, or past the
+// file size limit (ulimit -f), would kill it with a signal, unsaid, instead
+// of failing with a cause that can be told.
+#pragma once
+
+namespace corvalen {
+
+// Opens /dev/null on each of descriptors 0 to 2 that is closed, and ignores
+// SIGPIPE and SIGXFSZ. Call it first in main. False when a descriptor could
+// not be opened; the caller should then end at once. Nothing to do on
+// Windows.
+bool PrepareProcess();
+
+}  // namespace corvalen

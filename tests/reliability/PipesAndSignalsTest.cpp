@@ -1,0 +1,229 @@
+// The extractor as a process among others: named pipes and pipes as its
+// files and its standard error, readers that go away, standard descriptors
+// closed at its start, and SIGINT or SIGTERM in the middle of a run.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ByteModel.h"
+#include "MemoryFiles.h"
+#include "Subprocess.h"
+#include "TempFiles.h"
+
+namespace corvalen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kClosed;
+using testing::Process;
+using testing::ProcessResult;
+
+const std::string kLead(28, ' ');
+
+std::string Statements(int count) {
+  std::string log;
+  for (int i = 0; i < count; ++i) log += kLead + "UPDATE TESTDTA.F4211 SET A=" + std::to_string(i) + "\n";
+  return log;
+}
+
+std::string Expected(const std::string& log) {
+  testing::MemoryInputFile input(log);
+  return testing::RunByteModel(*MakeRunSettings(SettingsTexts{}), input).Output;
+}
+
+std::string ReadToEnd(int fd) {
+  std::string data;
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (got > 0) data.append(buffer, static_cast<std::size_t>(got));
+    if (got < 0 && errno != EINTR) break;
+  }
+  return data;
+}
+
+// True once `pid` sleeps in a system call (waiting for a pipe), within 10 s.
+bool WaitUntilSleeping(pid_t pid) {
+  for (int i = 0; i < 2000; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    if (end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+class PipesAndSignals : public testing::TempDirTest {
+ protected:
+  static std::vector<std::string> Extract(std::vector<std::string> args) {
+    args.insert(args.begin(), CORVALEN_EXTRACT);
+    return args;
+  }
+  // Ends within 20 s, or the test fails and the process is killed.
+  static ProcessResult Ended(Process& p) {
+    EXPECT_FALSE(p.RunningAfter(20000)) << "the extractor hangs";
+    if (p.RunningAfter(0)) p.Signal(SIGKILL);
+    return p.Wait();
+  }
+};
+
+TEST_F(PipesAndSignals, ANamedPipeWithoutReaderIsWaitedForNeverFilledAndLeft) {
+  const std::string log = Statements(200);  // fits in a pipe's buffer
+  Write(Path("log"), log);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  Process p(Extract({Path("log"), Path("fifo")}));
+  ASSERT_TRUE(p.Started());
+  // Nobody reads yet: it waits, as `cat > fifo` does, and reports nothing.
+  ASSERT_TRUE(p.RunningAfter(500)) << p.Wait().err;  // else the open below would wait for ever
+  const int reader = ::open(Path("fifo").c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  const std::string delivered = ReadToEnd(reader);
+  ::close(reader);
+  const ProcessResult r = Ended(p);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(delivered, Expected(log));
+}
+
+TEST_F(PipesAndSignals, OneRunFeedsAnotherThroughANamedPipe) {
+  const std::string log = Statements(3000);
+  Write(Path("log"), log);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  Process writer(Extract({Path("log"), Path("fifo")}));
+  Process reader(Extract({"--position", "1", "--separator", "", Path("fifo"), Path("out")}));
+  const ProcessResult w = Ended(writer);
+  const ProcessResult r = Ended(reader);
+  EXPECT_EQ(w.status, 0) << w.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The records, found again at column 1.
+  EXPECT_EQ(ReadAll(Path("out")), Expected(log));
+}
+
+TEST_F(PipesAndSignals, AReaderThatLeavesEndsTheRunWithTheCause) {
+  // `corvalen-extract log /dev/stdout | head -c 100`, with more than a pipe holds.
+  const std::string log = Statements(40000);
+  Write(Path("log"), log);
+  ASSERT_GT(Expected(log).size(), 1000000u);
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  Process p(Extract({Path("log"), "/dev/stdout"}), {.out = pipe[1]});
+  ::close(pipe[1]);
+  char head[100];
+  ASSERT_EQ(::read(pipe[0], head, sizeof head), static_cast<ssize_t>(sizeof head));
+  ::close(pipe[0]);
+  const ProcessResult r = Ended(p);
+  EXPECT_EQ(r.signal, 0) << "killed by a signal, nothing said";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "corvalen-extract: Cannot write '/dev/stdout': Broken pipe\n");
+  EXPECT_EQ(std::string(head, sizeof head), Expected(log).substr(0, sizeof head));
+}
+
+TEST_F(PipesAndSignals, ProgressToAnErrorPipeWithoutReaderLosesNothing) {
+  const std::string log = Statements(20000);
+  Write(Path("log"), log);
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  ::close(pipe[0]);  // its reader has gone
+  {
+    Process p(Extract({"--progress", "lines", Path("log"), Path("out")}), {.err = pipe[1]});
+    const ProcessResult r = Ended(p);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadAll(Path("out")), Expected(log));
+  }
+  if (fs::exists("/dev/full")) {
+    // A failed write to the statements file is still a failure.
+    Process p(Extract({"--progress", "lines", Path("log"), "/dev/full"}), {.err = pipe[1]});
+    const ProcessResult r = Ended(p);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+  }
+  ::close(pipe[1]);
+}
+
+TEST_F(PipesAndSignals, AFileSizeLimitIsAFailedWriteNotASignal) {
+  const std::string log = Statements(20000);
+  Write(Path("log"), log);
+  Process p({"/bin/sh", "-c", std::string("ulimit -f 64 && exec ") + CORVALEN_EXTRACT + " " + Path("log") + " " +
+                                  Path("out")});
+  const ProcessResult r = Ended(p);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "corvalen-extract: Cannot write '" + Path("out") + "': File too large\n");
+  const std::string written = ReadAll(Path("out"));
+  EXPECT_LT(written.size(), Expected(log).size());
+  EXPECT_TRUE(Expected(log).starts_with(written));
+}
+
+TEST_F(PipesAndSignals, ClosedStandardDescriptorsAreNeverTakenForItsFiles) {
+  const std::string log = Statements(3000);
+  Write(Path("log"), log);
+  const struct {
+    const char* closed;
+    testing::ProcessStdio stdio;
+  } cases[] = {
+      {"output and error", {.out = kClosed, .err = kClosed}},
+      {"all three", {.in = kClosed, .out = kClosed, .err = kClosed}},
+      {"error", {.err = kClosed}},
+      {"input", {.in = kClosed}},
+  };
+  for (const auto& c : cases) {
+    fs::remove(Path("out"));
+    Process p(Extract({"--progress", "lines", Path("log"), Path("out")}), c.stdio);
+    const ProcessResult r = Ended(p);
+    EXPECT_EQ(r.status, 0) << c.closed;
+    EXPECT_EQ(ReadAll(Path("out")), Expected(log)) << c.closed;
+    EXPECT_EQ(ReadAll(Path("log")), log) << c.closed;
+  }
+}
+
+TEST_F(PipesAndSignals, SigintAndSigtermWriteWhatWasFoundSayItAndEndByTheSignal) {
+  const std::string statements = Statements(300);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    // `tail -f log | corvalen-extract /dev/stdin out`: 300 statements, then a pause.
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const std::string out = Path("out-" + name);
+    Process p(Extract({"/dev/stdin", out}), {.in = pipe[0]});
+    ASSERT_EQ(::write(pipe[1], statements.data(), statements.size()), static_cast<ssize_t>(statements.size()));
+    int left = 1;
+    for (int i = 0; i < 2000 && left > 0; ++i) {
+      ::ioctl(pipe[0], FIONREAD, &left);
+      if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(left, 0) << "the extractor did not read the pipe";
+    ASSERT_TRUE(WaitUntilSleeping(p.Pid()));
+    p.Signal(signal);
+    const ProcessResult r = Ended(p);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    EXPECT_EQ(r.signal, signal) << name;
+    EXPECT_EQ(r.err, "corvalen-extract: interrupted by " + name + "; the statements found until then are in '" + out +
+                         "'\n");
+    EXPECT_EQ(ReadAll(out), Expected(statements)) << name;
+  }
+}
+
+TEST_F(PipesAndSignals, ASignalWhileWaitingForTheOutputsReader) {
+  Write(Path("log"), Statements(10));
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  Process p(Extract({Path("log"), Path("fifo")}));
+  ASSERT_TRUE(WaitUntilSleeping(p.Pid()));
+  p.Signal(SIGINT);
+  const ProcessResult r = Ended(p);
+  EXPECT_EQ(r.signal, SIGINT);
+  EXPECT_EQ(r.err, "corvalen-extract: interrupted by SIGINT\n");
+}
+
+}  // namespace
+}  // namespace corvalen
