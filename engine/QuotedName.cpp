@@ -1,5 +1,7 @@
 #include "QuotedName.h"
 
+#include "Utf8.h"
+
 namespace corvalen {
 namespace {
 
@@ -14,25 +16,9 @@ std::size_t PrintableSequence(std::string_view text) {
   // Names are in the ANSI code page, one byte a character.
   return 1;
 #else
-  std::size_t extra = 0;
-  char32_t c = 0;
-  char32_t least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, c = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, c = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, c = lead & 0x07, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() <= extra) return 0;
-  for (std::size_t i = 1; i <= extra; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    c = c << 6 | (byte(i) & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c < 0xA0) return 0;
-  return extra + 1;
+  std::size_t length = 0;
+  const char32_t c = DecodeUtf8(text, length);
+  return c == kNotUtf8 || c < 0xA0 ? 0 : length;
 #endif
 }
 
