@@ -72,6 +72,8 @@ TEST_F(ExtractCli, ProgressLinesAreTheWindowsSequence) {
 // On a terminal (script(1) gives it one) the progress is one line redrawn in
 // place: the window's percentages in their order, the bytes read, and a
 // line of blanks at the end that leaves the terminal as it was.
+#ifndef _WIN32
+// A terminal made by script(1), which a Windows build cannot start.
 TEST_F(ExtractCli, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
   if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) is not installed";
   std::string log;
@@ -116,6 +118,7 @@ TEST_F(ExtractCli, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
   const std::string last = lines.back().substr(0, 14);
   EXPECT_TRUE(last == "100%  2.85 MiB" || last == "100%  2.86 MiB") << lines.back();
 }
+#endif
 
 TEST_F(ExtractCli, FailuresBeforeTheRunUseTheWindowsMessagesAndTouchNothing) {
   Write(Path("log"), kLead + "UPDATE TESTDTA.F1 SET A=1\n");
