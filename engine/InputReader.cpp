@@ -23,6 +23,20 @@ void InputReader::Refill(InputFile& input, const ShowProgress& show) {
   if (BufferCount == 0) InputExhausted = true;
 }
 
+const unsigned char* InputReader::RefillInPlace(InputFile& input, bool showing) {
+  if (showing) SizeAtRefill = input.Size();
+  std::size_t got = 0;
+  const unsigned char* data = input.ReadInPlace(kInputBufferSize, got);
+  if (data == nullptr) {
+    got = input.Read(InputBuffer, kInputBufferSize);
+    data = InputBuffer;
+  }
+  BufferCount = static_cast<std::int32_t>(got);
+  BufferPos = 0;
+  if (BufferCount == 0) InputExhausted = true;
+  return data;
+}
+
 unsigned char InputReader::ReadNextByte(InputFile& input, const ShowProgress& show) {
   if (BufferPos < BufferCount) return InputBuffer[BufferPos++];
   Refill(input, show);

@@ -29,6 +29,13 @@ struct InputReader {
   // Shows the progress, then reads the next buffer; sets InputExhausted when
   // the read delivers nothing. Only called once the buffer is used up.
   void Refill(InputFile& input, const ShowProgress& show);
+
+  // The same refill for a run that scans the bytes where they lie: asks the
+  // same questions and reads the same count, but leaves the text to the
+  // run, to be shown when the run reaches the refill's bytes, and copies
+  // nothing when the file holds the bytes already. Returns where they lie;
+  // BufferCount is their count.
+  const unsigned char* RefillInPlace(InputFile& input, bool showing);
 };
 
 // The reader of the process; a run resets it before it starts.
