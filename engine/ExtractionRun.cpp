@@ -59,8 +59,17 @@ class RunProgress {
 
   bool Showing() const { return static_cast<bool>(show_); }
 
-  void Refilled(std::int64_t start, std::int64_t count, std::int64_t size) {
-    if (show_) waiting_.push_back({start, start + count, size});
+  // A refill from `start` with the size asked for it; `now` before a read
+  // that may wait, so that the text is up while it waits.
+  void Refilling(std::int64_t start, std::int64_t size, bool now) {
+    if (!show_) return;
+    waiting_.push_back({start, start, size});
+    if (now) ShowAll();
+  }
+
+  void Refilled(std::int64_t count) {
+    if (!show_) return;
+    (waiting_.empty() ? shownEnd_ : waiting_.back().end) += count;
   }
 
   // A record for the line that ends at `lineEnd` (a log offset; the end of
@@ -68,6 +77,7 @@ class RunProgress {
   void AfterRecord(std::int64_t lineEnd) {
     if (!show_) return;
     ShowRefills(lineEnd);
+    reader_.PositionShown = shownEnd_;
     show_(reader_.Texts.Text(shownEnd_, shownSize_));
   }
 
@@ -82,6 +92,7 @@ class RunProgress {
   void ShowRefills(std::int64_t upTo) {
     for (; next_ < waiting_.size() && waiting_[next_].start <= upTo; ++next_) {
       const Refill& refill = waiting_[next_];
+      reader_.PositionShown = refill.start;
       show_(reader_.Texts.Text(refill.start, refill.size));
       shownEnd_ = refill.end;
       shownSize_ = refill.size;
@@ -327,13 +338,15 @@ void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScan
     // waiting: a log read from a pipe that pauses shows what was found.
     // The bytes read ahead stay where they are until then, so the scan
     // takes many refills at once.
-    if (input.ReadMayWait(kInputBufferSize)) {
+    const bool mayWait = input.ReadMayWait(kInputBufferSize);
+    if (mayWait) {
       scanner.ScanWaiting();
       writer.Flush();
     }
-    const std::int64_t start = scanner.Stats().BytesRead;
-    const unsigned char* data = reader.RefillInPlace(input, progress.Showing());
-    progress.Refilled(start, reader.BufferCount, reader.SizeAtRefill);
+    reader.AskBeforeRefill(input, progress.Showing());
+    progress.Refilling(scanner.Stats().BytesRead, reader.SizeAtRefill, mayWait);
+    const unsigned char* data = reader.ReadInPlace(input);
+    progress.Refilled(reader.BufferCount);
     if (reader.InputExhausted) {
       scanner.ScanWaiting();
       scanner.EndCarriedLine();

@@ -9,12 +9,14 @@ void InputReader::Reset() {
   BufferCount = 0;
   InputExhausted = false;
   SizeAtRefill = 0;
+  PositionShown = 0;
 }
 
 void InputReader::Refill(InputFile& input, const ShowProgress& show) {
   if (show) {
     // Before the read: the position is what has been read so far.
     const std::int64_t position = input.Position();
+    PositionShown = position;
     SizeAtRefill = input.Size();
     show(Texts.Text(position, SizeAtRefill));
   }
@@ -23,8 +25,11 @@ void InputReader::Refill(InputFile& input, const ShowProgress& show) {
   if (BufferCount == 0) InputExhausted = true;
 }
 
-const unsigned char* InputReader::RefillInPlace(InputFile& input, bool showing) {
+void InputReader::AskBeforeRefill(InputFile& input, bool showing) {
   if (showing) SizeAtRefill = input.Size();
+}
+
+const unsigned char* InputReader::ReadInPlace(InputFile& input) {
   std::size_t got = 0;
   const unsigned char* data = input.ReadInPlace(kInputBufferSize, got);
   if (data == nullptr) {

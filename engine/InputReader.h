@@ -30,12 +30,17 @@ struct InputReader {
   // the read delivers nothing. Only called once the buffer is used up.
   void Refill(InputFile& input, const ShowProgress& show);
 
-  // The same refill for a run that scans the bytes where they lie: asks the
-  // same questions and reads the same count, but leaves the text to the
-  // run, to be shown when the run reaches the refill's bytes, and copies
-  // nothing when the file holds the bytes already. Returns where they lie;
-  // BufferCount is their count.
-  const unsigned char* RefillInPlace(InputFile& input, bool showing);
+  // The same refill in two steps, for a run that scans the bytes where
+  // they lie and shows the text when it reaches them: the questions asked
+  // before the read, then the read of the same count, which copies nothing
+  // when the file holds the bytes already. ReadInPlace returns where they
+  // lie; BufferCount is their count.
+  void AskBeforeRefill(InputFile& input, bool showing);
+  const unsigned char* ReadInPlace(InputFile& input);
+
+  // The position the reader had when the run showed its last text, as if
+  // the bytes were handed out one refill at a time.
+  std::int64_t PositionShown = 0;
 };
 
 // The reader of the process; a run resets it before it starts.
