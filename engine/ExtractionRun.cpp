@@ -21,12 +21,12 @@ class RecordWriter {
  public:
   explicit RecordWriter(OutputFile& output) : output_(output) { block_.reserve(kBlockSize); }
 
-  void Add(std::string_view statement, std::string_view separator) {
-    const std::size_t size = statement.size() + separator.size() + 2;
+  void Add(std::string_view statement, std::string_view separator, std::string_view end) {
+    const std::size_t size = statement.size() + separator.size() + end.size();
     if (block_.size() + size > kBlockSize) Flush();
     block_.append(statement);
     block_.append(separator);
-    block_.append("\r\n", 2);
+    block_.append(end);
   }
 
   void Flush() {
@@ -297,7 +297,7 @@ class LineScanner {
   void Emit(std::string_view statement, const unsigned char* cutLine, std::int64_t cutLength, bool carried,
             std::int64_t lineEnd) {
     if (statement.empty()) return;
-    writer_.Add(statement, settings_.Separator);
+    writer_.Add(statement, settings_.Separator, settings_.RecordEnd);
     ++stats_.RecordsWritten;
     if (statement.size() == kMaxStatementLength) NoteCut(statement, cutLine, cutLength, carried);
     progress_.AfterRecord(lineEnd);
