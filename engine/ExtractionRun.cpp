@@ -314,7 +314,10 @@ RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile
     throw;
   }
   writer.Flush();
-  return scanner.Stats();
+  RunStats stats = scanner.Stats();
+  stats.ShrunkTo = TheInputReader.ShrunkTo;
+  stats.ReadWhenShrunk = TheInputReader.ReadWhenShrunk;
+  return stats;
 }
 
 }  // namespace corvalen

@@ -16,19 +16,31 @@ struct InputReader {
   std::int32_t BufferPos = 0;
   std::int32_t BufferCount = 0;
   bool InputExhausted = false;
-  // The log's size as asked at the last refill (only asked when somebody
-  // looks at the progress): the texts between two refills use it.
+  // The log's size as asked at the last refill: the texts between two
+  // refills use it.
   std::int64_t SizeAtRefill = 0;
+  // The first refill that found the log shorter than what had been read
+  // from it (cut under the run, as copytruncate does): the size then and
+  // the bytes read until then; -1 when it never happened.
+  std::int64_t ShrunkTo = -1;
+  std::int64_t ReadWhenShrunk = -1;
   ProgressTexts Texts;
+  // A size above 0 was seen: pipes and devices tell 0 throughout, which
+  // says nothing of a cut.
+  bool HasLength = false;
 
   void Reset();
 
   // The next byte of the input; 0, with InputExhausted set, at its end.
   unsigned char ReadNextByte(InputFile& input, const ShowProgress& show);
 
-  // Shows the progress, then reads the next buffer; sets InputExhausted when
-  // the read delivers nothing. Only called once the buffer is used up.
+  // Asks the size, shows the progress, then reads the next buffer; sets
+  // InputExhausted when the read delivers nothing. Only called once the
+  // buffer is used up.
   void Refill(InputFile& input, const ShowProgress& show);
+
+ private:
+  void NoteSize(std::int64_t size, std::int64_t position);
 };
 
 // The reader of the process; a run resets it before it starts.
