@@ -9,32 +9,60 @@ void InputReader::Reset() {
   BufferCount = 0;
   InputExhausted = false;
   SizeAtRefill = 0;
+  PositionShown = 0;
   ShrunkTo = -1;
   ReadWhenShrunk = -1;
-  HasLength = false;
+  handedOut_ = 0;
+  hasLength_ = false;
 }
 
 void InputReader::Refill(InputFile& input, const ShowProgress& show) {
   // Before the read: the position is what has been read so far.
   const std::int64_t position = input.Position();
   SizeAtRefill = input.Size();
-  NoteSize(SizeAtRefill, position);
-  if (show) show(Texts.Text(position, SizeAtRefill));
+  NoteSize(SizeAtRefill);
+  if (show) {
+    PositionShown = position;
+    show(Texts.Text(position, SizeAtRefill));
+  }
   BufferCount = static_cast<std::int32_t>(input.Read(InputBuffer, kInputBufferSize));
   BufferPos = 0;
-  if (BufferCount == 0) {
-    InputExhausted = true;
-    // A cut between the size asked and the read shows only now.
-    if (HasLength && ShrunkTo < 0) NoteSize(input.Size(), position);
-  }
+  handedOut_ += BufferCount;
+  if (BufferCount == 0) NoteEnd(input);
 }
 
-void InputReader::NoteSize(std::int64_t size, std::int64_t position) {
-  if (size < position && HasLength && ShrunkTo < 0) {
+void InputReader::AskBeforeRefill(InputFile& input) {
+  // Asked whether anybody looks or not: a log cut under the run shows here.
+  SizeAtRefill = input.Size();
+  NoteSize(SizeAtRefill);
+}
+
+void InputReader::NoteSize(std::int64_t size) {
+  if (size < handedOut_ && hasLength_ && ShrunkTo < 0) {
     ShrunkTo = size;
-    ReadWhenShrunk = position;
+    ReadWhenShrunk = handedOut_;
   }
-  HasLength = HasLength || size > 0;
+  hasLength_ = hasLength_ || size > 0;
+}
+
+void InputReader::NoteEnd(InputFile& input) {
+  InputExhausted = true;
+  // A cut between the size asked and the read shows only now.
+  if (hasLength_ && ShrunkTo < 0) NoteSize(input.Size());
+}
+
+const unsigned char* InputReader::ReadInPlace(InputFile& input) {
+  std::size_t got = 0;
+  const unsigned char* data = input.ReadInPlace(kInputBufferSize, got);
+  if (data == nullptr) {
+    got = input.Read(InputBuffer, kInputBufferSize);
+    data = InputBuffer;
+  }
+  BufferCount = static_cast<std::int32_t>(got);
+  BufferPos = 0;
+  handedOut_ += BufferCount;
+  if (BufferCount == 0) NoteEnd(input);
+  return data;
 }
 
 unsigned char InputReader::ReadNextByte(InputFile& input, const ShowProgress& show) {
