@@ -9,6 +9,12 @@ cd "$corvalen_root"
 # Without any locale (a minimal Debian, a container), one that every Debian
 # has, so that Qt reads and writes file names as UTF-8.
 if [ -z "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ]; then export LANG=C.UTF-8; fi
+# Nor, there, a folder of the user's for Qt's run-time files: one of its own.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d /tmp/corvalen-runtime-XXXXXX)
+  export XDG_RUNTIME_DIR
+  at_exit 'rm -rf "$XDG_RUNTIME_DIR"'
+fi
 
 bash scripts/setup-debian.sh window
 # A build/ that is already configured (by scripts/test.sh, say) is used as it
