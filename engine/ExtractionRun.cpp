@@ -261,7 +261,9 @@ class LineScanner {
           leads[i] = tail.Leads;
         }
       }
-      // First every block's hits, in a loop without branches.
+      // First every block's hits, in a loop without branches (which the
+      // compiler makes a vector loop), then which blocks have any.
+      std::uint64_t busy = 0;
       for (std::size_t i = 0; i < kChunk; ++i) {
         // Bit p of the 128 bits (low, high) spread over bits p - 4 to p,
         // then moved down by the shift, which lies between 1 and 59.
@@ -272,11 +274,19 @@ class LineScanner {
         const std::uint64_t spreadHigh = high | high >> 1 | high >> 2 | high >> 3 | high >> 4;
         blockHits[i] = ends[i] & (spreadLow >> shift | spreadHigh << (64 - shift));
       }
-      for (std::size_t i = 0; i < kChunk; ++i) {
+      for (std::size_t i = 0; i < kChunk; ++i) busy |= std::uint64_t{blockHits[i] != 0} << i;
+      // Only the line ends before `last` count.
+      if (lastAt < (chunk + kChunk) * kMaskBlock) {
+        const std::size_t lastBlock = lastAt / kMaskBlock - chunk;
+        blockHits[lastBlock] &= (std::uint64_t{1} << (lastAt % kMaskBlock)) - 1;
+        busy &= (std::uint64_t{1} << lastBlock) - 1;
+        busy |= std::uint64_t{blockHits[lastBlock] != 0} << lastBlock;
+      }
+      while (busy != 0) {
+        const std::size_t i = static_cast<std::size_t>(std::countr_zero(busy));
+        busy &= busy - 1;
         const std::size_t at = (chunk + i) * kMaskBlock;
-        if (at >= lastAt) return;
         std::uint64_t hits = blockHits[i];
-        if (lastAt - at < kMaskBlock) hits &= (std::uint64_t{1} << (lastAt - at)) - 1;
         while (hits != 0) {
           const int bit = std::countr_zero(hits);
           hits &= hits - 1;
