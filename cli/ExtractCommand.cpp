@@ -22,6 +22,9 @@
 #include "Process.h"
 #include "RunSettings.h"
 #include "StandardStreams.h"
+#ifdef _WIN32
+#include "WindowsText.h"
+#endif
 
 #ifndef CORVALEN_VERSION
 #define CORVALEN_VERSION "unknown"
@@ -58,8 +61,17 @@ HANDLE StandardHandle(int fd) {
   return ::GetStdHandle(fd == STDOUT_FILENO ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
+// What is said is UTF-8 (file names as typed). A console is handed UTF-16,
+// which it shows whatever its code page; a file or a pipe gets the UTF-8.
 void WriteAll(int fd, std::string_view text) {
   const HANDLE handle = StandardHandle(fd);
+  DWORD mode = 0;
+  if (::GetConsoleMode(handle, &mode)) {
+    const std::wstring wide = WideFromUtf8(text);
+    DWORD put = 0;
+    ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &put, nullptr);
+    return;
+  }
   while (!text.empty()) {
     DWORD put = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
@@ -394,6 +406,13 @@ int ExtractMain(int argc, char** argv) {
   Arguments args;
   const int status = ParseArguments(argc, argv, args);
   if (status >= 0) return status;
+#ifdef _WIN32
+  // Arguments come as UTF-8; the texts compared with the log are bytes of
+  // the ANSI code page, as a program's narrow arguments are.
+  for (std::string* text : {&args.texts.InsertPrefix, &args.texts.UpdatePrefix, &args.texts.DeletePrefix,
+                            &args.texts.Position, &args.texts.Separator})
+    *text = AnsiFromUtf8(*text);
+#endif
   PrepareSignals();
   ExtractOutcomes outcomes(args);
   StandardStreams files(DefaultFileSystem());
