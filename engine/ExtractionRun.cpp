@@ -20,12 +20,12 @@ class RecordWriter {
  public:
   explicit RecordWriter(OutputFile& output) : output_(output) { block_.reserve(kBlockSize); }
 
-  void Add(std::string_view statement, std::string_view separator) {
-    const std::size_t size = statement.size() + separator.size() + 2;
+  void Add(std::string_view statement, std::string_view separator, std::string_view end) {
+    const std::size_t size = statement.size() + separator.size() + end.size();
     if (block_.size() + size > kBlockSize) Flush();
     block_.append(statement);
     block_.append(separator);
-    block_.append("\r\n", 2);
+    block_.append(end);
   }
 
   void Flush() {
@@ -213,7 +213,7 @@ class LineScanner {
   // buffer, or in carried_.
   void Emit(std::string_view statement, const unsigned char* cutLine, std::int64_t cutLength, bool carried) {
     if (statement.empty()) return;
-    writer_.Add(statement, settings_.Separator);
+    writer_.Add(statement, settings_.Separator, settings_.RecordEnd);
     ++stats_.RecordsWritten;
     if (statement.size() == kMaxStatementLength) NoteCut(statement, cutLine, cutLength, carried);
     progress_.Show();

@@ -24,6 +24,13 @@ class ReadInterrupted : public FileError {
   using FileError::FileError;
 };
 
+// Raised by a write to a pipe or socket that nobody reads any more: for a
+// command-line tool the end its reader asked for, not a fault to report.
+class ReaderGone : public FileError {
+ public:
+  using FileError::FileError;
+};
+
 // What the system tells of an open file: enough to know it again under
 // another name, or seen through another mount. Fields a system lacks are 0.
 struct FileIdentity {

@@ -71,8 +71,8 @@ const char* RefusalMessage(Refusal refusal) {
   return "";
 }
 
-GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& frontEnd) {
-  const std::optional<RunSettings> settings = MakeRunSettings(texts);
+GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& frontEnd, const SettingsRules& rules) {
+  const std::optional<RunSettings> settings = MakeRunSettings(texts, rules);
   if (!settings) {
     frontEnd.Refused(Refusal::Position, {});
     return GoOutcome::Refused;

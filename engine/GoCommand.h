@@ -56,7 +56,8 @@ class GoFrontEnd {
 
 enum class GoOutcome { Done, Refused, Failed };
 
-GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& frontEnd);
+GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& frontEnd,
+                    const SettingsRules& rules = {});
 
 // A failure's text as the user is shown it: a full stop is added unless the
 // text ends in one or in a byte of lower code.

@@ -106,7 +106,7 @@ ModelResult RunByteModel(const RunSettings& settings, MemoryInputFile& file, Siz
     }
     const std::string statement = Find(cut, settings);
     if (statement.empty()) continue;
-    const std::string record = statement + settings.Separator + "\r\n";
+    const std::string record = statement + settings.Separator + settings.RecordEnd;
     output.Write(record.data(), record.size());
     const std::int64_t p = input.Position();
     const std::int64_t size = rule == SizeAfterRecord::AskedAnew ? input.Size() : reader.SizeAtRefill;

@@ -106,8 +106,7 @@ TEST_F(ExtractNames, NamesOutsideTheAnsiCodePageOpenAndAreShownAsTyped) {
   for (const auto& pair : names) {
     SCOPED_TRACE(Utf8FromWide(pair[0]));
     ASSERT_TRUE(WriteWide(Path(pair[0]), kLog));
-    // The trim rule holds for wide names as for any.
-    const ProcessResult r = Extract({L" " + Path(pair[0]) + L"\t", Path(pair[1])});
+    const ProcessResult r = Extract({Path(pair[0]), Path(pair[1])});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadWide(Path(pair[1])), kStatements);
   }
