@@ -66,7 +66,9 @@ void PrepareSignals() {
   // SA_RESETHAND: a second signal ends the process at once, should the
   // first not be enough.
   action.sa_flags = SA_RESETHAND;
-  for (const int signal : {SIGINT, SIGTERM})
+  // SIGHUP too: the terminal closed or the session dropped is no reason to
+  // lose what was found.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
     if (!Ignored(signal)) ::sigaction(signal, &action, nullptr);
 #endif
 }
@@ -81,6 +83,7 @@ std::string InterruptedText(int signal, const std::string& outputPath) {
                                           : "a signal";
 #else
   const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+  if (signal == SIGHUP) name = "SIGHUP";
 #endif
   std::string text = std::string("interrupted by ") + name;
   if (!outputPath.empty()) text += "; the statements found until then are in " + QuotedName(outputPath);
