@@ -21,7 +21,7 @@
 #   --baseline BIN  also time BIN --progress none, an earlier build of
 #             corvalen-extract, in the same hyperfine run as ours
 #   --cold N  then N runs each of cat and corvalen-extract --progress none
-#             (and the baseline) on the first log with the page cache
+#             (and the baseline) on the 8 % LF log (or the first log) with the page cache
 #             dropped before every run; needs root (/proc/sys/vm/drop_caches)
 #   --dir DIR where logs, outputs and the build go (default
 #             /tmp/corvalen-bench; about 9 GiB for the whole set)
@@ -204,7 +204,9 @@ done
 # Cold: the disk is the limit. Each run reads the log from the disk, its
 # pages dropped from the cache first; the output goes to a fresh file.
 if [ "$COLD" -gt 0 ]; then
+  # The 8 % LF log when it was timed, else the first.
   name=$(echo "${CASES[0]}" | tr MGK mgk)-${CASES[1]}-${CASES[2]}
+  [ -s "$DIR/json/1g-8-lf.json" ] && [ -s "$DIR/logs/1g-8-lf.log" ] && name=1g-8-lf
   log=$DIR/logs/$name.log
   out=$DIR/out/result.txt
   drop="sh -c 'rm -f $out; sync; echo 3 >/proc/sys/vm/drop_caches'"
