@@ -54,7 +54,9 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-for tool in hyperfine rg grep sed dd cat wc script python3 cmake ninja; do
+TOOLS="hyperfine dd cat wc script python3 cmake ninja"
+[ "$PEERS_ON" = 1 ] && TOOLS="$TOOLS rg grep sed"
+for tool in $TOOLS; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "$0: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
