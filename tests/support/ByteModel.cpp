@@ -130,4 +130,9 @@ ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& file, std::s
   return result;
 }
 
+std::string DefaultOutput(const std::string& log) {
+  MemoryInputFile input(log);
+  return RunByteModel(*MakeRunSettings(SettingsTexts{}), input).Output;
+}
+
 }  // namespace corvalen::testing

@@ -34,4 +34,7 @@ ModelResult RunByteModel(const RunSettings& settings, MemoryInputFile& input,
 ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& input, std::size_t readAheadBlock = 0,
                       MemoryOutputFile* output = nullptr);
 
+// The statements file the model makes of `log` with the default settings.
+std::string DefaultOutput(const std::string& log);
+
 }  // namespace corvalen::testing
