@@ -1,198 +1,36 @@
 #include "ExtractCommand.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "File.h"
 #include "GoCommand.h"
+#include "Options.h"
 #include "Process.h"
+#include "ProgressPrinter.h"
 #include "RunSettings.h"
 #include "StandardStreams.h"
-
-#ifndef CORVALEN_VERSION
-#define CORVALEN_VERSION "unknown"
-#endif
+#include "StandardText.h"
 
 namespace corvalen {
 namespace {
 
 constexpr const char* kProgram = "corvalen-extract";
 
-constexpr const char* kDescription =
-    "Copies the INSERT, UPDATE and DELETE statements recorded in the debug log\n"
-    "INPUT to the statements file OUTPUT, one per line, each followed by the\n"
-    "separator and CR LF. OUTPUT is created anew. \"-\" as INPUT reads standard\n"
-    "input, as OUTPUT writes standard output.\n";
-
-constexpr const char* kFooter =
-    "Option values are taken byte for byte, blanks included; an empty value is\n"
-    "allowed. INPUT and OUTPUT lose blanks and control bytes at both ends.\n"
-    "Progress, warnings and --stats go to standard error.\n"
-    "Exit status: 0 done, 1 failed, 2 bad usage.\n";
-
-enum class ProgressMode { Auto, Lines, None };
-
-#ifdef _WIN32
-#ifndef STDOUT_FILENO
-#define STDOUT_FILENO 1
-#define STDERR_FILENO 2
-#endif
-
-// The standard handles are written directly: the C runtime's text mode would
-// turn each LF into CR LF, and what is said must be the same bytes everywhere.
-HANDLE StandardHandle(int fd) {
-  return ::GetStdHandle(fd == STDOUT_FILENO ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-}
-
-void WriteAll(int fd, std::string_view text) {
-  const HANDLE handle = StandardHandle(fd);
-  while (!text.empty()) {
-    DWORD put = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
-    if (!::WriteFile(handle, text.data(), want, &put, nullptr) || put == 0) return;
-    text.remove_prefix(put);
-  }
-}
-
-bool IsTerminal(int fd) {
-  DWORD mode = 0;
-  return ::GetConsoleMode(StandardHandle(fd), &mode) != 0;
-}
-#else
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = ::write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;  // nowhere left to tell anyone
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
-
-bool IsTerminal(int fd) { return ::isatty(fd) != 0; }
-#endif
-
-// "412 MiB", "1.21 GiB": three significant digits at most, as pv shows them.
-std::string HumanBytes(double bytes) {
-  static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  int unit = 0;
-  while (bytes >= 1000 && unit < 4) {
-    bytes /= 1024;
-    ++unit;
-  }
-  char text[32];
-  const int decimals = unit == 0 || bytes >= 100 ? 0 : bytes >= 10 ? 1 : 2;
-  std::snprintf(text, sizeof text, "%.*f %s", decimals, bytes, kUnits[unit]);
-  return text;
-}
-
-// Progress on standard error. Lines are gathered and sent whenever the text
-// changes, so a reader sees each new percentage at once without paying a
-// system call for every repeat. On a terminal one line is redrawn in place
-// with the bytes read and the rate: when the percentage changes, and while
-// it stands still (a pipe, a slow share) at most four times a second,
-// looked at only when the run has read more.
-class ProgressPrinter {
- public:
-  explicit ProgressPrinter(ProgressMode mode) : mode_(mode) {}
-  ~ProgressPrinter() { Finish(); }
-
-  ShowProgress Callback() {
-    switch (mode_) {
-      case ProgressMode::None: return {};
-      case ProgressMode::Lines: return [this](const std::string& text) { Line(text); };
-      case ProgressMode::Auto: break;
-    }
-    return [this](const std::string& text) { InPlace(text); };
-  }
-
-  void Reading(const InputFile& input) {
-    input_ = &input;
-    start_ = Clock::now();
-  }
-
-  void Finish() {
-    input_ = nullptr;
-    if (mode_ == ProgressMode::Auto && shown_ > 0) {
-      WriteAll(STDERR_FILENO, "\r" + std::string(shown_, ' ') + "\r");
-      shown_ = 0;
-      last_.clear();
-    }
-    Flush();
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-
-  void Line(const std::string& text) {
-    if (text != last_ || pending_.size() > 60000) Flush();
-    last_ = text;
-    pending_ += text;
-    pending_ += '\n';
-  }
-
-  void InPlace(const std::string& text) {
-    const std::int64_t position = input_ != nullptr ? input_->Position() : 0;
-    if (text == last_) {
-      if (position == position_) return;
-      position_ = position;
-      if (Clock::now() - drawn_ < std::chrono::milliseconds(250)) return;
-    }
-    last_ = text;
-    position_ = position;
-    Draw();
-  }
-
-  void Draw() {
-    drawn_ = Clock::now();
-    std::string line = last_;
-    if (input_ != nullptr) {
-      line += "  " + HumanBytes(static_cast<double>(position_));
-      const double seconds = std::chrono::duration<double>(drawn_ - start_).count();
-      if (seconds >= 0.1) line += "  " + HumanBytes(static_cast<double>(position_) / seconds) + "/s";
-    }
-    // Blanks over what is left of a longer line before.
-    const std::size_t length = line.size();
-    if (length < shown_) line.append(shown_ - length, ' ');
-    shown_ = length;
-    WriteAll(STDERR_FILENO, "\r" + line);
-  }
-
-  void Flush() {
-    WriteAll(STDERR_FILENO, pending_);
-    pending_.clear();
-  }
-
-  ProgressMode mode_;
-  std::string last_;
-  std::string pending_;
-  const InputFile* input_ = nullptr;
-  Clock::time_point start_;
-  Clock::time_point drawn_;
-  std::int64_t position_ = -1;
-  std::size_t shown_ = 0;  // length of the line on the terminal
-};
-
 // The window's message, then what the system said.
-int Failure(std::string_view message, const char* detail) {
+int Failure(std::string_view message, std::string_view detail) {
   std::string text(kProgram);
   text += ": ";
   text += message;
   text += '\n';
-  if (detail != nullptr && *detail != '\0') {
+  if (!detail.empty()) {
     text += kProgram;
     text += ": ";
     text += detail;
@@ -202,113 +40,34 @@ int Failure(std::string_view message, const char* detail) {
   return 1;
 }
 
-struct Arguments {
-  SettingsTexts texts;
-  ProgressMode progress = ProgressMode::Auto;
-  bool quiet = false;
-  bool stats = false;
-};
-
-// CLI11 reads "--name=" as "--name" alone and would take the next argument
-// as its value: an empty value is handed over as an argument of its own.
-std::vector<std::string> SplitEmptyValues(int argc, char** argv, const std::vector<std::string>& valueOptions) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      args.insert(args.end(), argv + i, argv + argc);
-      break;
-    }
-    const bool takesValue = std::find(valueOptions.begin(), valueOptions.end(), arg) != valueOptions.end();
-    if (takesValue && i + 1 < argc) {
-      args.push_back(arg);
-      args.push_back(argv[++i]);  // a value, whatever it looks like
-      continue;
-    }
-    if (!arg.empty() && arg.back() == '=' &&
-        std::find(valueOptions.begin(), valueOptions.end(), arg.substr(0, arg.size() - 1)) != valueOptions.end()) {
-      args.push_back(arg.substr(0, arg.size() - 1));
-      args.emplace_back();
-      continue;
-    }
-    args.push_back(arg);
-  }
-  return args;
-}
-
-int UsageError(const std::string& problem) {
-  WriteAll(STDERR_FILENO, std::string(kProgram) + ": " + problem + "\n" + kProgram + ": Try '" + kProgram +
-                              " --help'.\n");
+// The fault in one line, then where to look, as the classic tools say it.
+int UsageError(const std::string& fault) {
+  WriteAll(STDERR_FILENO, std::string(kProgram) + ": " + fault + "\nTry '" + kProgram + " --help'.\n");
   return 2;
 }
 
-// The usage line first, as users expect it.
-class HelpFormatter final : public CLI::Formatter {
- public:
-  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
-    return make_usage(app, name) + "\n" + app->get_description() + make_positionals(app) +
-           make_groups(app, mode) + "\n" + app->get_footer();
-  }
-};
+// A reader of standard output that has gone ends the program as the signal
+// would have ended it, had it not been ignored: the classic tools' quiet end.
+[[noreturn]] void EndAsReaderWent() {
+#ifdef SIGPIPE
+  EndBySignal(SIGPIPE);
+#else
+  std::_Exit(1);  // not reached: Windows has no such signal, see ReaderGoneError
+#endif
+}
 
-// Returns -1 to go on, else an exit status.
-int ParseArguments(int argc, char** argv, Arguments& args) {
-  CLI::App app(kDescription, kProgram);
-  app.footer(kFooter);
-  app.formatter(std::make_shared<HelpFormatter>());
-  app.get_formatter()->column_width(24);
-  app.set_version_flag("-V,--version", std::string(kProgram) + " " + CORVALEN_VERSION, "Show the version and exit");
-  app.set_help_flag("-h,--help", "Show this help and exit");
+// Help and version on standard output: a failed write is a failure.
+int Print(const std::string& text) {
+  const int error = WriteAll(STDOUT_FILENO, text);
+  if (error == 0) return 0;
+  if (ReaderGoneError(error)) EndAsReaderWent();
+  return Failure("cannot write to standard output", ErrorText(error));
+}
 
-  std::string progress = "auto";
-  const auto text = [&](const char* name, std::string& value, const std::string& what) {
-    app.add_option(name, value, what)
-        ->type_name("TEXT")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
-        ->default_str(value);
-  };
-  text("--insert", args.texts.InsertPrefix, "Beginning of an INSERT statement");
-  text("--update", args.texts.UpdatePrefix, "Beginning of an UPDATE statement");
-  text("--delete", args.texts.DeletePrefix, "Beginning of a DELETE statement");
-  text("--position", args.texts.Position,
-       "Column where statements start, 1-based; a statement\nmay begin up to four bytes later");
-  text("--separator", args.texts.Separator, "Added after each statement");
-  app.add_option("--progress", progress,
-                 "auto: on a terminal the percentage, bytes read and\nrate, redrawn in place; elsewhere nothing;\n"
-                 "lines: every progress text on a line of its own;\nnone: nothing")
-      ->type_name("MODE")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
-      ->check(CLI::IsMember({"auto", "lines", "none"}))
-      ->default_str("auto");
-  app.add_flag("-q,--quiet", args.quiet, "No warnings and no progress (errors are still told)");
-  app.add_flag("--stats", args.stats,
-               "At the end, one line: statements written, statements\ncut, bytes read, time taken");
-  app.add_option("INPUT", args.texts.InputFileName, "The debug log")->required()->type_name("");
-  app.add_option("OUTPUT", args.texts.OutputFileName, "The statements file")->required()->type_name("");
-
-  std::vector<std::string> rest = SplitEmptyValues(
-      argc, argv, {"--insert", "--update", "--delete", "--position", "--separator", "--progress"});
-  std::reverse(rest.begin(), rest.end());  // CLI11 takes them from the back
-  try {
-    app.parse(rest);
-  } catch (const CLI::CallForHelp&) {
-    WriteAll(STDOUT_FILENO, app.help());
-    return 0;
-  } catch (const CLI::CallForVersion& e) {
-    WriteAll(STDOUT_FILENO, std::string(e.what()) + "\n");
-    return 0;
-  } catch (const CLI::ParseError& e) {
-    return UsageError(e.what());
-  }
-
-  if (args.quiet) {
-    args.progress = ProgressMode::None;
-  } else if (progress == "auto") {
-    args.progress = IsTerminal(STDERR_FILENO) ? ProgressMode::Auto : ProgressMode::None;
-  } else {
-    args.progress = progress == "lines" ? ProgressMode::Lines : ProgressMode::None;
-  }
-  return -1;
+ProgressMode ShownProgress(const Arguments& args) {
+  if (args.quiet) return ProgressMode::None;
+  if (args.progress == ProgressMode::Auto && !IsTerminal(STDERR_FILENO)) return ProgressMode::None;
+  return args.progress;
 }
 
 std::string Plural(std::int64_t count, const char* noun) {
@@ -320,8 +79,12 @@ void Warn(const std::string& text) { WriteAll(STDERR_FILENO, std::string(kProgra
 // The Go command's outcomes as lines on standard error and an exit status.
 class ExtractOutcomes final : public GoFrontEnd {
  public:
-  explicit ExtractOutcomes(const Arguments& args)
-      : printer_(args.progress), quiet_(args.quiet), stats_(args.stats), start_(std::chrono::steady_clock::now()) {}
+  ExtractOutcomes(const Arguments& args, const StandardStreams& files)
+      : printer_(ShownProgress(args)),
+        files_(files),
+        quiet_(args.quiet),
+        stats_(args.stats),
+        start_(std::chrono::steady_clock::now()) {}
 
   void Starting(const RunSettings& settings) override {
     outputPath_ = settings.OutputFileName;
@@ -337,7 +100,7 @@ class ExtractOutcomes final : public GoFrontEnd {
 
   void Refused(Refusal refusal, const std::string& cause) override {
     status_ = 1;
-    if (InterruptingSignal() == 0) Failure(RefusalMessage(refusal), cause.c_str());
+    if (InterruptingSignal() == 0) Failure(RefusalMessage(refusal), cause);
   }
 
   void Busy(bool busy) override {
@@ -367,7 +130,7 @@ class ExtractOutcomes final : public GoFrontEnd {
 
   void Failed(const std::string& text) override {
     status_ = 1;
-    if (InterruptingSignal() == 0) Failure(text, nullptr);
+    if (InterruptingSignal() == 0 && !files_.ReaderGone()) Failure(text, {});
   }
 
   int Status() const { return status_; }
@@ -380,6 +143,7 @@ class ExtractOutcomes final : public GoFrontEnd {
 
  private:
   ProgressPrinter printer_;
+  const StandardStreams& files_;
   bool quiet_;
   bool stats_;
   std::chrono::steady_clock::time_point start_;
@@ -392,16 +156,22 @@ class ExtractOutcomes final : public GoFrontEnd {
 
 int ExtractMain(int argc, char** argv) {
   Arguments args;
-  const int status = ParseArguments(argc, argv, args);
-  if (status >= 0) return status;
+  const std::string fault = ParseArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), args);
+  if (!fault.empty()) return UsageError(fault);
+  switch (args.action) {
+    case Arguments::Action::Help: return Print(HelpText());
+    case Arguments::Action::Version: return Print(VersionText());
+    case Arguments::Action::Run: break;
+  }
   PrepareSignals();
-  ExtractOutcomes outcomes(args);
   StandardStreams files(DefaultFileSystem());
-  GoCommand(args.texts, files, outcomes);
+  ExtractOutcomes outcomes(args, files);
+  GoCommand(args.texts, files, outcomes, args.rules);
   if (const int signal = InterruptingSignal(); signal != 0) {
     outcomes.TellInterruption(signal);
     EndBySignal(signal);
   }
+  if (files.ReaderGone()) EndAsReaderWent();
   return outcomes.Status();
 }
 

@@ -1,6 +1,27 @@
 #include "StandardStreams.h"
 
 namespace corvalen {
+namespace {
+
+class WatchedOutput final : public OutputFileWrapper {
+ public:
+  WatchedOutput(std::unique_ptr<OutputFile> target, bool& readerGone)
+      : OutputFileWrapper(std::move(target)), readerGone_(readerGone) {}
+
+  void Write(const void* data, std::size_t n) override {
+    try {
+      OutputFileWrapper::Write(data, n);
+    } catch (const corvalen::ReaderGone&) {
+      readerGone_ = true;
+      throw;
+    }
+  }
+
+ private:
+  bool& readerGone_;
+};
+
+}  // namespace
 
 std::unique_ptr<InputFile> StandardStreams::OpenInput(const std::string& path) {
   if (path == kStandardStreamName) return OpenStandardInput();
@@ -8,7 +29,7 @@ std::unique_ptr<InputFile> StandardStreams::OpenInput(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> StandardStreams::CreateOutput(const std::string& path, const InputFile& input) {
-  if (path == kStandardStreamName) return CreateStandardOutput(input);
+  if (path == kStandardStreamName) return std::make_unique<WatchedOutput>(CreateStandardOutput(input), readerGone_);
   return FileSystemWrapper::CreateOutput(path, input);
 }
 

@@ -17,6 +17,12 @@ class StandardStreams final : public FileSystemWrapper {
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
 
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override;
+
+  // Whether a write to standard output failed because its reader had gone.
+  bool ReaderGone() const { return readerGone_; }
+
+ private:
+  bool readerGone_ = false;
 };
 
 }  // namespace corvalen

@@ -101,6 +101,29 @@ TEST(ExtractionRun, LineEndsCrLfLfAndCrGiveTheSameOutput) {
   }
 }
 
+TEST(ExtractionRun, RecordsEndWithTheLineEndTheSettingsChoose) {
+  // Enough records to fill several write blocks, one cut to 5000 bytes, and
+  // the log's own line ends of every kind.
+  std::string log;
+  for (int i = 0; log.size() < 300000; ++i)
+    log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+  log += kLead + "DELETE FROM TESTDTA.F2 WHERE B='" + std::string(6000, 'b') + "'\r\n";
+  const std::string crlf = Extract(log).data;
+  SettingsRules rules;
+  rules.RecordEnd = LineEnd::Lf;
+  const std::string lf = Extract(log, *MakeRunSettings(SettingsTexts{}, rules)).data;
+  std::string expected;
+  for (std::size_t at = 0; at < crlf.size();) {
+    const std::size_t end = crlf.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    expected.append(crlf, at, end - at).append("\n");
+    at = end + 2;
+  }
+  EXPECT_GT(lf.size(), 2u * 64 * 1024);
+  EXPECT_EQ(lf, expected);
+  EXPECT_EQ(lf.find('\r'), std::string::npos);
+}
+
 TEST(ExtractionRun, BoundaryLengthsAroundTheColumnAndTheWindow) {
   EXPECT_EQ(Extract(std::string(28, ' ') + "UPDAT").data, "");  // 33 bytes: cut line of 5
   EXPECT_EQ(Extract(std::string(28, ' ') + "\x01" "ABCDE").data, "");  // no empty prefix

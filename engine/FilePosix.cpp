@@ -204,6 +204,7 @@ class PosixOutputFile final : public OutputFile {
       const ssize_t put = ::write(fd_.get(), p, n);
       if (put < 0) {
         if (errno == EINTR) continue;
+        if (errno == EPIPE) throw ReaderGone(Describe("Cannot write", path_, errno));
         throw FileError(Describe("Cannot write", path_, errno));
       }
       if (put == 0) throw FileError(Describe("Cannot write", path_, ENOSPC));

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +214,25 @@ TEST_F(FilePosixTest, AFullDiskIsAFailedWrite) {
     FAIL() << "the write to a full device succeeded";
   } catch (const FileError& e) {
     EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
+    EXPECT_EQ(dynamic_cast<const ReaderGone*>(&e), nullptr) << "a full disk is no reader that left";
+  }
+}
+
+TEST_F(FilePosixTest, APipeNobodyReadsAnyMoreIsTold) {
+  ASSERT_TRUE(PrepareProcess());  // SIGPIPE ignored, as in the programs
+  Write(Path("log"), "x");
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto input = files_.OpenInput(Path("log"));
+  auto output = files_.CreateOutput(Path("fifo"), *input);
+  output->Write("abc", 3);
+  ::close(reader);
+  try {
+    output->Write("def", 3);
+    FAIL() << "the write to a pipe without reader succeeded";
+  } catch (const ReaderGone& e) {
+    EXPECT_NE(std::string(e.what()).find("Broken pipe"), std::string::npos) << e.what();
   }
 }
 

@@ -66,18 +66,19 @@ std::optional<std::int32_t> ParsePosition(std::string_view text) {
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-std::optional<RunSettings> MakeRunSettings(const SettingsTexts& texts) {
+std::optional<RunSettings> MakeRunSettings(const SettingsTexts& texts, const SettingsRules& rules) {
   const std::optional<std::int32_t> position = ParsePosition(texts.Position);
   if (!position) return std::nullopt;
 
   RunSettings settings;
-  settings.InputFileName = std::string(TrimText(texts.InputFileName));
-  settings.OutputFileName = std::string(TrimText(texts.OutputFileName));
+  settings.InputFileName = rules.TrimFileNames ? std::string(TrimText(texts.InputFileName)) : texts.InputFileName;
+  settings.OutputFileName = rules.TrimFileNames ? std::string(TrimText(texts.OutputFileName)) : texts.OutputFileName;
   settings.InsertPrefix = texts.InsertPrefix;
   settings.UpdatePrefix = texts.UpdatePrefix;
   settings.DeletePrefix = texts.DeletePrefix;
   settings.TextPosition = *position;
   settings.Separator = texts.Separator;
+  settings.RecordEnd = rules.RecordEnd == LineEnd::Lf ? "\n" : "\r\n";
   for (int k = 0; k < kStatementKindCount; ++k) {
     const std::string& prefix = settings.Prefix(static_cast<StatementKind>(k));
     // An empty prefix leads with 0x01 and matches a line holding that byte.

@@ -24,14 +24,26 @@ struct SettingsTexts {
   std::string Separator = ";";
 };
 
+// How each record ends in the statements file.
+enum class LineEnd { CrLf, Lf };
+
+// What a front end decides beyond the seven texts.
+struct SettingsRules {
+  // Blanks and control bytes around the file names go, as in a typed field.
+  // A command line hands the names over already delimited by the shell.
+  bool TrimFileNames = true;
+  LineEnd RecordEnd = LineEnd::CrLf;
+};
+
 struct RunSettings {
-  std::string InputFileName;   // trimmed
-  std::string OutputFileName;  // trimmed
+  std::string InputFileName;   // trimmed, unless the rules say otherwise
+  std::string OutputFileName;
   std::string InsertPrefix;
   std::string UpdatePrefix;
   std::string DeletePrefix;
   std::int32_t TextPosition = 29;  // 1-based column where statements start
   std::string Separator;
+  std::string RecordEnd = "\r\n";  // after the separator
 
   // Per kind, indexed by StatementKind.
   std::array<unsigned char, kStatementKindCount> LeadChar{};
@@ -49,6 +61,6 @@ std::optional<std::int32_t> ParsePosition(std::string_view text);
 
 // Parses the position first (empty result when it fails), then works out the
 // lead characters and match lengths.
-std::optional<RunSettings> MakeRunSettings(const SettingsTexts& texts);
+std::optional<RunSettings> MakeRunSettings(const SettingsTexts& texts, const SettingsRules& rules = {});
 
 }  // namespace corvalen

@@ -71,6 +71,28 @@ TEST(MakeRunSettings, EmptyAndBlankEdgedPrefixesAndTrimmedPaths) {
   EXPECT_EQ(s->OutputFileName, "out.sql");
 }
 
+TEST(MakeRunSettings, TheRulesKeepNamesAsGivenAndChooseTheRecordEnd) {
+  SettingsTexts texts;
+  texts.InputFileName = " sp.log";
+  texts.OutputFileName = " JDEDEBUG_SQL.LOG\t";
+  struct Case {
+    SettingsRules rules;
+    std::string input, output, end;
+  } cases[] = {
+      {{}, "sp.log", "JDEDEBUG_SQL.LOG", "\r\n"},
+      {{false, LineEnd::CrLf}, " sp.log", " JDEDEBUG_SQL.LOG\t", "\r\n"},
+      {{true, LineEnd::Lf}, "sp.log", "JDEDEBUG_SQL.LOG", "\n"},
+      {{false, LineEnd::Lf}, " sp.log", " JDEDEBUG_SQL.LOG\t", "\n"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<RunSettings> s = MakeRunSettings(texts, c.rules);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->InputFileName, c.input);
+    EXPECT_EQ(s->OutputFileName, c.output);
+    EXPECT_EQ(s->RecordEnd, c.end);
+  }
+}
+
 TEST(MakeRunSettings, BadPositionFailsWhateverElseIsTyped) {
   SettingsTexts texts;
   texts.Position = "abc";

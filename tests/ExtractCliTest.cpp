@@ -2,9 +2,14 @@
 // its exit status.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "ByteModel.h"
@@ -23,7 +28,15 @@ using testing::kLead;
 using testing::ProcessResult;
 using testing::RunProcess;
 
-class ExtractCli : public testing::TempDirTest {};
+class ExtractCli : public testing::TempDirTest {
+ protected:
+  // The names in the test's folder.
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    return names;
+  }
+};
 
 TEST_F(ExtractCli, WritesTheStatementsFileWithDefaults) {
   Write(Path("log"), kLead + "UPDATE TESTDTA.F1 SET A=1\r\n" + kLead + "SELECT 1\r\n" + kLead +
@@ -34,14 +47,54 @@ TEST_F(ExtractCli, WritesTheStatementsFileWithDefaults) {
   EXPECT_EQ(ReadAll(Path("out")), "UPDATE TESTDTA.F1 SET A=1;\r\nINSERT INTO TESTDTA.F2 VALUES (2);\r\n");
 }
 
-TEST_F(ExtractCli, OptionsAreTakenByteForByteAndPathsTrimmed) {
+TEST_F(ExtractCli, OptionsAreTakenByteForByte) {
   Write(Path("log"), "x ins into t values (1)\nx  upd t set a=1\n");
-  const ProcessResult r = Extract({"--position=2", "--insert", "ins into", "--update=upd t", "--delete",
-                                   "", "--separator", "", "--progress", "none", "  " + Path("log") + " ",
-                                   "\t" + Path("out")});
+  const ProcessResult r = Extract({"--position=2", "--insert", "ins into", "--update=upd t", "--delete", "",
+                                   "--separator", "", "--progress", "none", Path("log"), Path("out")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadAll(Path("out")), "ins into t values (1)\r\nupd t set a=1\r\n");
 }
+
+// The shell has delimited the names already: blanks and control bytes at
+// their ends belong to them, unlike in the window's typed fields. (Windows
+// itself drops blanks at the end of a name and refuses control bytes.)
+#ifndef _WIN32
+TEST_F(ExtractCli, InputAndOutputAreTheNamesAsGiven) {
+  const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  const std::string records = "UPDATE TESTDTA.F1 SET A=1;\r\n";
+  Write(Path(" sp.log"), log);
+  Write(Path("JDEDEBUG.LOG"), log);
+  Write(Path("-"), log);
+  struct Case {
+    std::string input, output;
+    int status;
+    std::string created;  // the one new file, by its exact name
+  } cases[] = {
+      {Path(" sp.log"), Path("out"), 0, "out"},
+      {Path(" sp.log"), Path("out "), 0, "out "},
+      {Path("JDEDEBUG.LOG"), Path("\tout"), 0, "\tout"},
+      {Path(" JDEDEBUG.LOG "), Path("out"), 1, ""},  // no file of that name
+      {Path("JDEDEBUG.LOG") + "\n", Path("out"), 1, ""},
+      {Path("-"), Path(" -"), 0, " -"},  // a path, not standard input or output
+  };
+  for (const Case& c : cases) {
+    const std::set<std::string> before = Names();
+    const ProcessResult r = Extract({c.input, c.output});
+    EXPECT_EQ(r.status, c.status) << "[" << c.input << "] [" << c.output << "]: " << r.err;
+    std::set<std::string> made;
+    for (const std::string& name : Names())
+      if (!before.count(name)) made.insert(name);
+    if (c.status == 0) {
+      EXPECT_EQ(made, std::set<std::string>{c.created}) << "[" << c.output << "]";
+      EXPECT_EQ(ReadAll(Path(c.created)), records);
+      fs::remove(Path(c.created));
+    } else {
+      EXPECT_TRUE(made.empty());
+      EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open input file\n", 0), 0u) << r.err;
+    }
+  }
+}
+#endif
 
 TEST_F(ExtractCli, APrefixWithBlankEdgesIsWarnedAbout) {
   Write(Path("log"), kLead + "UPDATE TESTDTA.F1 SET A=1\n");
@@ -108,7 +161,7 @@ TEST_F(ExtractCli, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
   log.append(3000000 - log.size(), 'x');
   Write(Path("log"), log);
   const ProcessResult r = RunProcess({"/usr/bin/script", "-qec",
-                                      std::string(CORVALEN_EXTRACT) + " " + Path("log") + " " + Path("out"),
+                                      std::string(testing::ExtractorPath()) + " " + Path("log") + " " + Path("out"),
                                       "/dev/null"});
   ASSERT_EQ(r.status, 0) << r.err;
   testing::MemoryInputFile input(log);
@@ -181,20 +234,72 @@ TEST_F(ExtractCli, AFullDiskIsReportedAsAFailure) {
   EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
 }
 
-TEST_F(ExtractCli, UsageErrorsHelpAndVersion) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"a"}, {"a", "b", "c"}, {"--bogus", "a", "b"}, {"a", "b", "--insert"},
-           {"--progress", "sometimes", "a", "b"}}) {
-    const ProcessResult r = Extract(args);
-    EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+// Each fault in one line that names it, the way to the help after it, exit
+// status 2, and nothing run or created.
+TEST_F(ExtractCli, UsageErrorsNameTheFaultInOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string fault;
+  } cases[] = {
+      {{}, "INPUT and OUTPUT are missing"},
+      {{"a"}, "OUTPUT is missing"},
+      {{"a", "b", "c"}, "unexpected argument 'c'"},
+      {{"--pos", "29", "in", "out"}, "unknown option '--pos'"},  // no abbreviations
+      {{"--pos=29", "in", "out"}, "unknown option '--pos'"},
+      {{"-q", "-x", "o2.sql"}, "unknown option '-x'"},
+      {{"a", "b", "--bogus"}, "unknown option '--bogus'"},
+      {{"-qV", "a", "b"}, "unknown option '-qV'"},
+      {{"--Quiet", "a", "b"}, "unknown option '--Quiet'"},
+      {{"--version=1"}, "option '--version' takes no value"},
+      {{"--quiet=yes", "a", "b"}, "option '--quiet' takes no value"},
+      {{"--stats=", "a", "b"}, "option '--stats' takes no value"},
+      {{"--help=", "a", "b"}, "option '--help' takes no value"},
+      {{"a", "b", "--insert"}, "option '--insert' needs a value"},
+      {{"--position"}, "option '--position' needs a value"},
+      {{"--progress", "sometimes", "a", "b"}, "option '--progress' takes auto, lines or none, not 'sometimes'"},
+      {{"--progress=", "a", "b"}, "option '--progress' takes auto, lines or none, not ''"},
+      {{"--line-end", "cr", "a", "b"}, "option '--line-end' takes crlf or lf, not 'cr'"},
+      {{"--line-end=LF", "a", "b"}, "option '--line-end' takes crlf or lf, not 'LF'"},
+      {{"--line-end", "lf\n", "a", "b"}, "option '--line-end' takes crlf or lf, not 'lf'$'\\n'"},
+      {{"--bogus\n", "a", "b"}, "unknown option '--bogus'$'\\n'"},  // still one line
+      {{"--bogus", "--help"}, "unknown option '--bogus'"},  // the first fault wins
+#ifndef _WIN32
+      {{"/?"}, "OUTPUT is missing"},  // a file name here
+#endif
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = Extract(c.args);
+    EXPECT_EQ(r.status, 2) << c.fault;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "corvalen-extract: " + c.fault + "\nTry 'corvalen-extract --help'.\n");
   }
-  const ProcessResult help = Extract({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: corvalen-extract", 0), 0u) << help.out;
-  const ProcessResult version = Extract({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "corvalen-extract 1.0.0\n");
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(ExtractCli, HelpAndVersion) {
+  std::vector<std::string> helps = {"-h", "--help"};
+#ifdef _WIN32
+  helps.push_back("/?");
+#endif
+  for (const std::string& flag : helps) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{flag}, {"a", flag, "--bogus"}, {"--insert", "x", flag}}) {
+      const ProcessResult help = Extract(args);
+      EXPECT_EQ(help.status, 0) << flag;
+      EXPECT_EQ(help.out.rfind("Usage: corvalen-extract [OPTIONS] INPUT OUTPUT\n", 0), 0u) << help.out;
+      for (const char* option : {"--insert", "--update", "--delete", "--position", "--separator", "--line-end",
+                                 "--progress", "--quiet", "--stats", "--version", "SIGPIPE",
+                                 "Exit status: 0 done, 1 failed, 2 bad usage."})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+      EXPECT_EQ(help.err, "");
+    }
+  }
+  for (const char* flag : {"-V", "--version"}) {
+    const ProcessResult version = Extract({flag, "ignored", "too"});
+    EXPECT_EQ(version.status, 0) << flag;
+    EXPECT_EQ(version.out, "corvalen-extract 1.0.0\n");
+    EXPECT_EQ(version.err, "");
+  }
 }
 
 TEST_F(ExtractCli, PathsThatLookLikeOptionsAfterDoubleDash) {
@@ -213,30 +318,6 @@ void ExpectEveryLineNamed(const std::string& err) {
   std::istringstream lines(err);
   for (std::string line; std::getline(lines, line);)
     EXPECT_EQ(line.rfind("corvalen-extract: ", 0), 0u) << "line: " << line << "\nin:\n" << err;
-}
-
-TEST_F(ExtractCli, ShortHelpAndVersionAndUsageErrorsNamed) {
-  for (const char* flag : {"-h", "--help"}) {
-    const ProcessResult help = Extract({flag});
-    EXPECT_EQ(help.status, 0) << flag;
-    EXPECT_EQ(help.out.rfind("Usage: corvalen-extract [OPTIONS] INPUT OUTPUT\n", 0), 0u) << help.out;
-    for (const char* option : {"--insert", "--update", "--delete", "--position", "--separator", "--progress",
-                               "--quiet", "--stats", "--version", "Exit status: 0 done, 1 failed, 2 bad usage."})
-      EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    EXPECT_EQ(help.err, "");
-  }
-  for (const char* flag : {"-V", "--version"}) {
-    const ProcessResult version = Extract({flag, "ignored", "too"});
-    EXPECT_EQ(version.status, 0) << flag;
-    EXPECT_EQ(version.out, "corvalen-extract 1.0.0\n");
-  }
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"a"}, {"-x", "a", "b"}, {"--stats=maybe", "a", "b"}, {"--position"}}) {
-    const ProcessResult r = Extract(args);
-    EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_EQ(r.out, "");
-    ExpectEveryLineNamed(r.err);
-  }
 }
 
 TEST_F(ExtractCli, OptionValuesInBothFormsEmptyLastWinsAndDashLike) {
@@ -323,7 +404,7 @@ TEST_F(ExtractCli, StatsLineCountsAKnownLog) {
 #ifndef _WIN32
 // Through a shell, for the redirections.
 ProcessResult Shell(const std::string& script, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/bin/sh", "-c", script, CORVALEN_EXTRACT};
+  std::vector<std::string> argv = {"/bin/sh", "-c", script, testing::ExtractorPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProcess(argv);
 }
@@ -338,7 +419,7 @@ TEST_F(ExtractCli, DashIsStandardInputAndStandardOutput) {
     std::string file;
   } cases[] = {
       {R"("$0" - "$2" < "$1")", "", records},
-      {R"(cat "$1" | "$0" ' - ' "$2")", "", records},  // a pipe, and blanks around the dash go
+      {R"(cat "$1" | "$0" - "$2")", "", records},  // a pipe
       {R"("$0" "$1" -)", records, ""},
       {R"(cat "$1" | "$0" -- - -)", records, ""},
       {R"("$0" --stats "$1" - > "$2")", "", records},  // the statements file is the shell's
@@ -367,18 +448,80 @@ TEST_F(ExtractCli, DashNeverMakesTheLogItsOwnOutput) {
   }
 }
 
-TEST_F(ExtractCli, StandardOutputWhoseReaderLeavesIsAFailedWrite) {
+// As `seq 1000000 | head -1`: no message, and the status of SIGPIPE, even
+// when the signal was ignored by whoever started the program. Standard
+// error stays quiet of what would have followed (the statistics).
+TEST_F(ExtractCli, AReaderOfStandardOutputThatLeavesEndsTheRunQuietly) {
   std::string log;
   while (log.size() < 2000000) log += kLead + "UPDATE TESTDTA.F1 SET A=1\n";
   Write(Path("log"), log);
-  // SIGPIPE ignored, as the program's own set-up does: the write fails.
-  const ProcessResult status = Shell(R"(trap '' PIPE; { "$0" "$1" -; echo "status $?" >&2; } | head -c 10 > /dev/null)",
-                                     {Path("log")});
-  EXPECT_NE(status.err.find("Broken pipe"), std::string::npos) << status.err;
-  EXPECT_NE(status.err.find("status 1"), std::string::npos) << status.err;
-  ExpectEveryLineNamed(status.err.substr(0, status.err.find("status ")));
+  for (const char* script : {
+           R"({ "$0" "$1" -; echo "status $?" >&2; } | head -c 10 > /dev/null)",
+           R"({ "$0" --stats --line-end=lf "$1" -; echo "status $?" >&2; } | head -c 10 > /dev/null)",
+           R"(trap '' PIPE; { "$0" --stats "$1" -; echo "status $?" >&2; } | head -c 10 > /dev/null)",
+           R"({ "$0" - - < "$1"; echo "status $?" >&2; } | head -c 10 > /dev/null)",
+       }) {
+    const ProcessResult r = Shell(script, {Path("log")});
+    EXPECT_EQ(r.err, "status 141\n") << script;
+  }
 }
+
+// The same end through a file name (a named pipe) or a full disk is a
+// failure to report: only standard output is the reader's to end.
+TEST_F(ExtractCli, AFailedWriteToANamedFileIsStillAFailure) {
+  std::string log;
+  while (log.size() < 2000000) log += kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  Write(Path("log"), log);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  const ProcessResult fifo =
+      Shell(R"(head -c 10 "$2" > /dev/null & "$0" "$1" "$2"; echo "status $?" >&2; wait)", {Path("log"), Path("fifo")});
+  EXPECT_NE(fifo.err.find("corvalen-extract: Cannot write"), std::string::npos) << fifo.err;
+  EXPECT_NE(fifo.err.find("Broken pipe"), std::string::npos) << fifo.err;
+  EXPECT_NE(fifo.err.find("status 1\n"), std::string::npos) << fifo.err;
+  ExpectEveryLineNamed(fifo.err.substr(0, fifo.err.find("status ")));
+
+  // Help and version: the text is the program's output.
+  for (const char* flag : {"--help", "--version"}) {
+    const ProcessResult full = Shell(R"("$0" "$1" > /dev/full)", {flag});
+    EXPECT_EQ(full.status, 1) << flag;
+    EXPECT_EQ(full.err, "corvalen-extract: cannot write to standard output\n"
+                        "corvalen-extract: No space left on device\n") << flag;
+  }
+}
+
 #endif
+
+// The same statements, each ended by the line end asked for, in a file or
+// on standard output.
+TEST_F(ExtractCli, LineEndOption) {
+  Write(Path("log"), kLead + "UPDATE TESTDTA.F1 SET A=1\r\n" + kLead + "DELETE FROM TESTDTA.F2\r" + kLead +
+                         "INSERT INTO TESTDTA.F3 VALUES (3)\n");
+  const std::string crlf = "UPDATE TESTDTA.F1 SET A=1;\r\nDELETE FROM TESTDTA.F2;\r\nINSERT INTO TESTDTA.F3 VALUES (3);\r\n";
+  const std::string lf = "UPDATE TESTDTA.F1 SET A=1;\nDELETE FROM TESTDTA.F2;\nINSERT INTO TESTDTA.F3 VALUES (3);\n";
+  struct Case {
+    std::vector<std::string> options;
+    std::string records;
+  } cases[] = {
+      {{}, crlf},
+      {{"--line-end", "crlf"}, crlf},
+      {{"--line-end=lf"}, lf},
+      {{"--line-end", "lf", "--line-end=crlf"}, crlf},  // the last one counts
+      {{"--line-end=crlf", "--line-end", "lf"}, lf},
+      {{"--line-end=lf", "--separator="}, "UPDATE TESTDTA.F1 SET A=1\nDELETE FROM TESTDTA.F2\nINSERT INTO TESTDTA.F3 VALUES (3)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> toFile = c.options;
+    toFile.insert(toFile.end(), {Path("log"), Path("out")});
+    const ProcessResult r = Extract(toFile);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(Path("out")), c.records);
+    std::vector<std::string> toStdout = c.options;
+    toStdout.insert(toStdout.end(), {Path("log"), "-"});
+    const ProcessResult piped = Extract(toStdout);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, c.records);
+  }
+}
 
 }  // namespace
 }  // namespace corvalen

@@ -60,7 +60,6 @@ TEST_F(ExtractorFiles, TheLogUnderAnotherNameIsNeverItsOwnOutput) {
       {Path("log"), "log"},  // relative to the working folder
       {"./sub/../log", Path("soft")},
       {Path("log"), dir_.string() + "///log"},
-      {Path("log"), " " + Path("soft") + "\t"},  // the same once trimmed
   };
   for (const Case& c : cases) {
     const ProcessResult r = Extract({c.input, c.output});

@@ -1,0 +1,85 @@
+#include "ProgressPrinter.h"
+
+#include <cstdio>
+
+#include "StandardText.h"
+
+namespace corvalen {
+
+std::string HumanBytes(double bytes) {
+  static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  int unit = 0;
+  while (bytes >= 1000 && unit < 4) {
+    bytes /= 1024;
+    ++unit;
+  }
+  char text[32];
+  const int decimals = unit == 0 || bytes >= 100 ? 0 : bytes >= 10 ? 1 : 2;
+  std::snprintf(text, sizeof text, "%.*f %s", decimals, bytes, kUnits[unit]);
+  return text;
+}
+
+ShowProgress ProgressPrinter::Callback() {
+  switch (mode_) {
+    case ProgressMode::None: return {};
+    case ProgressMode::Lines: return [this](const std::string& text) { Line(text); };
+    case ProgressMode::Auto: break;
+  }
+  return [this](const std::string& text) { InPlace(text); };
+}
+
+void ProgressPrinter::Reading(const InputFile& input) {
+  input_ = &input;
+  start_ = Clock::now();
+}
+
+void ProgressPrinter::Finish() {
+  input_ = nullptr;
+  if (mode_ == ProgressMode::Auto && shown_ > 0) {
+    WriteAll(STDERR_FILENO, "\r" + std::string(shown_, ' ') + "\r");
+    shown_ = 0;
+    last_.clear();
+  }
+  Flush();
+}
+
+void ProgressPrinter::Line(const std::string& text) {
+  if (text != last_ || pending_.size() > 60000) Flush();
+  last_ = text;
+  pending_ += text;
+  pending_ += '\n';
+}
+
+void ProgressPrinter::InPlace(const std::string& text) {
+  const std::int64_t position = input_ != nullptr ? input_->Position() : 0;
+  if (text == last_) {
+    if (position == position_) return;
+    position_ = position;
+    if (Clock::now() - drawn_ < std::chrono::milliseconds(250)) return;
+  }
+  last_ = text;
+  position_ = position;
+  Draw();
+}
+
+void ProgressPrinter::Draw() {
+  drawn_ = Clock::now();
+  std::string line = last_;
+  if (input_ != nullptr) {
+    line += "  " + HumanBytes(static_cast<double>(position_));
+    const double seconds = std::chrono::duration<double>(drawn_ - start_).count();
+    if (seconds >= 0.1) line += "  " + HumanBytes(static_cast<double>(position_) / seconds) + "/s";
+  }
+  // Blanks over what is left of a longer line before.
+  const std::size_t length = line.size();
+  if (length < shown_) line.append(shown_ - length, ' ');
+  shown_ = length;
+  WriteAll(STDERR_FILENO, "\r" + line);
+}
+
+void ProgressPrinter::Flush() {
+  WriteAll(STDERR_FILENO, pending_);  // nowhere left to tell anyone of a failure
+  pending_.clear();
+}
+
+}  // namespace corvalen

@@ -1,0 +1,58 @@
+// The run's progress on standard error, as lines or, on a terminal, as one
+// line redrawn in place.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "File.h"
+#include "Progress.h"
+
+namespace corvalen {
+
+enum class ProgressMode { Auto, Lines, None };
+
+// Lines are gathered and sent whenever the text changes, so a reader sees
+// each new percentage at once without paying a system call for every
+// repeat. On a terminal (Auto) one line is redrawn in place with the bytes
+// read and the rate: when the percentage changes, and while it stands still
+// (a pipe, a slow share) at most four times a second, looked at only when
+// the run has read more.
+class ProgressPrinter {
+ public:
+  explicit ProgressPrinter(ProgressMode mode) : mode_(mode) {}
+  ProgressPrinter(const ProgressPrinter&) = delete;
+  ProgressPrinter& operator=(const ProgressPrinter&) = delete;
+  ~ProgressPrinter() { Finish(); }
+
+  // Empty when nothing is shown.
+  ShowProgress Callback();
+
+  void Reading(const InputFile& input);
+
+  // Clears the terminal's line and sends what is gathered.
+  void Finish();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Line(const std::string& text);
+  void InPlace(const std::string& text);
+  void Draw();
+  void Flush();
+
+  ProgressMode mode_;
+  std::string last_;
+  std::string pending_;
+  const InputFile* input_ = nullptr;
+  Clock::time_point start_;
+  Clock::time_point drawn_;
+  std::int64_t position_ = -1;
+  std::size_t shown_ = 0;  // length of the line on the terminal
+};
+
+// "412 MiB", "1.21 GiB": three significant digits at most.
+std::string HumanBytes(double bytes);
+
+}  // namespace corvalen

@@ -1,0 +1,70 @@
+#include "StandardText.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace corvalen {
+
+#ifdef _WIN32
+namespace {
+
+// The standard handles are written directly: the C runtime's text mode would
+// turn each LF into CR LF, and what is said must be the same bytes everywhere.
+HANDLE StandardHandle(int fd) {
+  return ::GetStdHandle(fd == STDOUT_FILENO ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+}  // namespace
+
+int WriteAll(int fd, std::string_view text) {
+  const HANDLE handle = StandardHandle(fd);
+  while (!text.empty()) {
+    DWORD put = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
+    if (!::WriteFile(handle, text.data(), want, &put, nullptr)) return static_cast<int>(::GetLastError());
+    if (put == 0) return ERROR_DISK_FULL;
+    text.remove_prefix(put);
+  }
+  return 0;
+}
+
+bool IsTerminal(int fd) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(StandardHandle(fd), &mode) != 0;
+}
+
+// No signal to end by: told as any other failure.
+bool ReaderGoneError(int) { return false; }
+#else
+int WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return 0;
+}
+
+bool IsTerminal(int fd) { return ::isatty(fd) != 0; }
+
+bool ReaderGoneError(int error) { return error == EPIPE; }
+#endif
+
+std::string ErrorText(int error) {
+  std::string text = std::system_category().message(error);
+  // Windows ends its texts with a full stop and a line end.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
+  return text;
+}
+
+}  // namespace corvalen
