@@ -37,4 +37,10 @@ ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& input, std::
 // The statements file the model makes of `log` with the default settings.
 std::string DefaultOutput(const std::string& log);
 
+// Whether `output` is what a run over the start of a log gives, when the
+// log ended inside a line: `full` up to its last record, and that record
+// the start of `full`'s statement there, with its separator (`;`) and line
+// end. True too for `full` itself and for nothing.
+bool IsCutShortOf(const std::string& output, const std::string& full);
+
 }  // namespace corvalen::testing
