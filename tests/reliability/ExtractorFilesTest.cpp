@@ -182,10 +182,10 @@ TEST_F(ExtractorFiles, ALinkToAMissingFileMakesThatFile) {
     if (!c.made.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.err, "");
-      EXPECT_EQ(ReadAll(c.made), Expected(log));
+      EXPECT_EQ(ReadAll(c.made), testing::DefaultOutput(log));
       // And again, now that the file is there.
       EXPECT_EQ(Extract({Path("log"), c.output}).status, 0);
-      EXPECT_EQ(ReadAll(c.made), Expected(log));
+      EXPECT_EQ(ReadAll(c.made), testing::DefaultOutput(log));
     } else {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: " + c.cause + "\n");

@@ -232,10 +232,10 @@ TEST_F(PipesAndSignals, ALogOnStandardInputIsHeldAsOneGivenByName) {
     SCOPED_TRACE(byName ? "by name" : "on standard input");
     const int in = ::open(Path("log").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(in, 0);
-    Process reading(Extract({byName ? Path("log") : "-", Path("fifo")}), {.in = in});
+    Process reading(ExtractorCommand({byName ? Path("log") : "-", Path("fifo")}), {.in = in});
     ::close(in);
     ASSERT_TRUE(WaitUntilSleeping(reading.Pid()));
-    const ProcessResult second = testing::RunProcess(Extract({Path("small"), Path("log")}));
+    const ProcessResult second = testing::Extract({Path("small"), Path("log")});
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: Cannot create '" +
                               Path("log") + "': Device or resource busy\n");
@@ -243,7 +243,7 @@ TEST_F(PipesAndSignals, ALogOnStandardInputIsHeldAsOneGivenByName) {
     // The first run then reads the log whole.
     const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    EXPECT_EQ(ReadToEnd(reader), Expected(log));
+    EXPECT_EQ(ReadToEnd(reader), testing::DefaultOutput(log));
     ::close(reader);
     EXPECT_EQ(Ended(reading).status, 0);
   }
@@ -268,7 +268,7 @@ TEST_F(PipesAndSignals, NoDescriptorLeftIsToldNeverAnAbort) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("ulimit -n " + std::to_string(c.limit));
-    Process p({"/usr/bin/prlimit", "--nofile=" + std::to_string(c.limit), "--", CORVALEN_EXTRACT, Path("log"),
+    Process p({"/usr/bin/prlimit", "--nofile=" + std::to_string(c.limit), "--", ExtractorPath(), Path("log"),
                Path("out")},
               {.in = c.inputClosed ? kClosed : testing::kDefault});
     const ProcessResult r = Ended(p);
@@ -282,9 +282,9 @@ TEST_F(PipesAndSignals, NoDescriptorLeftIsToldNeverAnAbort) {
   }
   // One more is enough for the run.
   const ProcessResult r =
-      testing::RunProcess({"/usr/bin/prlimit", "--nofile=7", "--", CORVALEN_EXTRACT, Path("log"), Path("out")});
+      testing::RunProcess({"/usr/bin/prlimit", "--nofile=7", "--", ExtractorPath(), Path("log"), Path("out")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadAll(Path("out")), Expected(Statements(3)));
+  EXPECT_EQ(ReadAll(Path("out")), testing::DefaultOutput(Statements(3)));
 }
 
 }  // namespace
