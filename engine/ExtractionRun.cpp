@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -44,23 +45,70 @@ class RecordWriter {
   bool failed_ = false;
 };
 
-// The text after a record uses the size asked at the last refill: the
-// percentage moves only at refills anyway, and asking the system after every
-// statement was about a quarter of a run with progress on a log with 8 %
-// statements. A log that grows is followed from the next refill on.
-class ProgressAfterRecord {
+// The texts of the refills and of the records, in the order the reader and
+// the run would show them byte by byte, although the bytes of many refills
+// are scanned at once: a refill's text waits until the scan reaches its
+// first byte. The position after a record is the end of the refill that
+// holds its line end, counted rather than asked; its size is the one asked
+// at that refill (asking the system after every statement was about a
+// quarter of a run with progress on a log with 8 % statements, and the
+// percentage moves only at refills anyway).
+class RunProgress {
  public:
-  ProgressAfterRecord(InputFile& input, InputReader& reader, const ShowProgress& show)
-      : input_(input), reader_(reader), show_(show) {}
+  RunProgress(InputReader& reader, const ShowProgress& show) : reader_(reader), show_(show) {}
 
-  void Show() {
-    if (show_) show_(reader_.Texts.Text(input_.Position(), reader_.SizeAtRefill));
+  bool Showing() const { return static_cast<bool>(show_); }
+
+  // A refill from `start` with the size asked for it; `now` before a read
+  // that may wait, so that the text is up while it waits.
+  void Refilling(std::int64_t start, std::int64_t size, bool now) {
+    if (!show_) return;
+    waiting_.push_back({start, start, size});
+    if (now) ShowAll();
   }
 
+  void Refilled(std::int64_t count) {
+    if (!show_) return;
+    (waiting_.empty() ? shownEnd_ : waiting_.back().end) += count;
+  }
+
+  // A record for the line that ends at `lineEnd` (a log offset; the end of
+  // the log for a last line without a line end).
+  void AfterRecord(std::int64_t lineEnd) {
+    if (!show_) return;
+    ShowRefills(lineEnd);
+    reader_.PositionShown = shownEnd_;
+    show_(reader_.Texts.Text(shownEnd_, shownSize_));
+  }
+
+  // The scan has gone through every refill made so far.
+  void ShowAll() { ShowRefills(INT64_MAX); }
+
  private:
-  InputFile& input_;
+  struct Refill {
+    std::int64_t start, end, size;
+  };
+
+  void ShowRefills(std::int64_t upTo) {
+    for (; next_ < waiting_.size() && waiting_[next_].start <= upTo; ++next_) {
+      const Refill& refill = waiting_[next_];
+      reader_.PositionShown = refill.start;
+      show_(reader_.Texts.Text(refill.start, refill.size));
+      shownEnd_ = refill.end;
+      shownSize_ = refill.size;
+    }
+    if (next_ == waiting_.size()) {
+      waiting_.clear();
+      next_ = 0;
+    }
+  }
+
   InputReader& reader_;
   const ShowProgress& show_;
+  std::vector<Refill> waiting_;  // at most a read-ahead block's refills
+  std::size_t next_ = 0;
+  std::int64_t shownEnd_ = 0;
+  std::int64_t shownSize_ = 0;
 };
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -141,12 +189,10 @@ class LineEndFinder {
 
 class LineScanner {
  public:
-  LineScanner(const RunSettings& settings, RecordWriter& writer, ProgressAfterRecord& progress,
-              const InputReader& reader)
+  LineScanner(const RunSettings& settings, RecordWriter& writer, RunProgress& progress)
       : settings_(settings),
         writer_(writer),
         progress_(progress),
-        reader_(reader),
         cut_(settings.TextPosition > 1 ? std::int64_t{settings.TextPosition} - 1 : 0) {
     std::int32_t longestMatch = 0;
     for (const std::int32_t length : settings.MatchLength) longestMatch = std::max(longestMatch, length);
@@ -154,11 +200,58 @@ class LineScanner {
     for (const unsigned char lead : settings.LeadChar) lead_[lead] = 1;
   }
 
-  // A whole line inside the buffer: searched where it lies.
+  // The bytes of a refill, where they lie. They join the bytes waiting to be
+  // scanned when they follow them in memory; otherwise those are scanned
+  // first.
+  void Add(const unsigned char* data, std::size_t count) {
+    if (data != waitingEnd_) {
+      ScanWaiting();
+      waiting_ = data;
+      waitingStart_ = stats_.BytesRead;
+    }
+    waitingEnd_ = data + count;
+    stats_.BytesRead += static_cast<std::int64_t>(count);
+  }
+
+  // Scans the bytes waiting; they may be overwritten once this returns.
+  // Scans the bytes waiting; they may be overwritten once this returns. Once
+  // only, even when the scan throws.
+  void ScanWaiting() {
+    const unsigned char* const begin = waiting_;
+    const unsigned char* const end = waitingEnd_;
+    waiting_ = waitingEnd_ = nullptr;
+    if (begin != end) {
+      scanned_ = begin;
+      scannedStart_ = waitingStart_;
+      ScanLines(begin, end);
+    }
+    progress_.ShowAll();
+  }
+
+  // The input ended: what was carried is the last line.
+  void EndCarriedLine() { EndCarriedLine(stats_.BytesRead); }
+
+  const RunStats& Stats() const { return stats_; }
+
+ private:
+  void ScanLines(const unsigned char* p, const unsigned char* const end) {
+    LineEndFinder finder(p, end);
+    for (;;) {
+      const unsigned char* lineEnd = finder.Next(p);
+      if (lineEnd == end) {
+        Carry(p, end);
+        return;
+      }
+      Line(p, lineEnd);
+      p = lineEnd + 1;
+    }
+  }
+
+  // A whole line inside the bytes scanned: searched where it lies.
   void Line(const unsigned char* begin, const unsigned char* end) {
     if (lineLength_ > 0) {
       Carry(begin, end);
-      EndCarriedLine();
+      EndCarriedLine(LogOffset(end));
       return;
     }
     const std::int64_t length = end - begin;
@@ -167,11 +260,12 @@ class LineScanner {
     const unsigned char* window = begin + cut_;
     if (!(lead_[window[0]] | lead_[window[1]] | lead_[window[2]] | lead_[window[3]] | lead_[window[4]]))
       return;
-    Emit(FindStatement(View(window, length - cut_), length - cut_, settings_), window, length - cut_, false);
+    Emit(FindStatement(View(window, length - cut_), length - cut_, settings_), window, length - cut_, false,
+         LogOffset(end));
   }
 
-  // The start of a line that goes on past the buffer: only the bytes that
-  // the search can look at are kept, whatever the line's length.
+  // The start of a line that goes on past the bytes scanned: only the bytes
+  // that the search can look at are kept, whatever the line's length.
   void Carry(const unsigned char* begin, const unsigned char* end) {
     const std::int64_t start = lineLength_;
     if (start == 0) carriedStart_ = LogOffset(begin);
@@ -184,39 +278,29 @@ class LineScanner {
     }
   }
 
-  // The input ended: what was carried is the last line.
-  void EndCarriedLine() {
+  // The carried line ends at the log offset `lineEnd`.
+  void EndCarriedLine(std::int64_t lineEnd) {
     if (lineLength_ > cut_) {
       Emit(FindStatement(carried_, lineLength_ - cut_, settings_),
-           reinterpret_cast<const unsigned char*>(carried_.data()), lineLength_ - cut_, true);
+           reinterpret_cast<const unsigned char*>(carried_.data()), lineLength_ - cut_, true, lineEnd);
     }
     carried_.clear();
     lineLength_ = 0;
   }
 
-  // The reader's buffer was refilled: its bytes follow those handed out so
-  // far. Counted here rather than asked of the file, which would add a
-  // question the reader does not ask.
-  void Refilled() {
-    bufferOffset_ = stats_.BytesRead;
-    stats_.BytesRead += reader_.BufferCount;
-  }
-
-  const RunStats& Stats() const { return stats_; }
-
- private:
   static std::string_view View(const unsigned char* begin, std::int64_t length) {
     return {reinterpret_cast<const char*>(begin), static_cast<std::size_t>(length)};
   }
 
-  // `cutLine` is where the cut line's kept bytes start: in the reader's
-  // buffer, or in carried_.
-  void Emit(std::string_view statement, const unsigned char* cutLine, std::int64_t cutLength, bool carried) {
+  // `cutLine` is where the cut line's kept bytes start: in the bytes
+  // scanned, or in carried_.
+  void Emit(std::string_view statement, const unsigned char* cutLine, std::int64_t cutLength, bool carried,
+            std::int64_t lineEnd) {
     if (statement.empty()) return;
     writer_.Add(statement, settings_.Separator, settings_.RecordEnd);
     ++stats_.RecordsWritten;
     if (statement.size() == kMaxStatementLength) NoteCut(statement, cutLine, cutLength, carried);
-    progress_.Show();
+    progress_.AfterRecord(lineEnd);
   }
 
   void NoteCut(std::string_view statement, const unsigned char* cutLine, std::int64_t cutLength, bool carried) {
@@ -227,49 +311,50 @@ class LineScanner {
         carried ? carriedStart_ + cut_ + skipped : LogOffset(reinterpret_cast<const unsigned char*>(statement.data()));
   }
 
-  // Where a byte of the reader's buffer lies in the log.
-  std::int64_t LogOffset(const unsigned char* inBuffer) const {
-    return bufferOffset_ + (inBuffer - reader_.InputBuffer);
-  }
+  // Where a byte of those being scanned lies in the log.
+  std::int64_t LogOffset(const unsigned char* p) const { return scannedStart_ + (p - scanned_); }
 
   const RunSettings& settings_;
   RecordWriter& writer_;
-  ProgressAfterRecord& progress_;
-  const InputReader& reader_;
+  RunProgress& progress_;
   const std::int64_t cut_;
   std::int64_t keep_;
   std::array<unsigned char, 256> lead_{};  // 1 for a lead byte; or-ed without branches
   std::int64_t lineLength_ = 0;
-  std::int64_t bufferOffset_ = 0;  // where the reader's buffer begins in the log
+  const unsigned char* waiting_ = nullptr;  // the bytes not scanned yet
+  const unsigned char* waitingEnd_ = nullptr;
+  std::int64_t waitingStart_ = 0;  // where they begin in the log
+  const unsigned char* scanned_ = nullptr;  // the bytes being scanned
+  std::int64_t scannedStart_ = 0;
   std::int64_t carriedStart_ = 0;  // where the carried line begins in the log
   std::string carried_;
   RunStats stats_;
 };
 
-void Scan(InputReader& reader, InputFile& input, const ShowProgress& show, LineScanner& scanner,
+void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScanner& scanner,
           RecordWriter& writer) {
   for (;;) {
     // Records are never held back while the system may keep the run
     // waiting: a log read from a pipe that pauses shows what was found.
-    if (input.ReadMayWait(kInputBufferSize)) writer.Flush();
-    reader.Refill(input, show);
+    // The bytes read ahead stay where they are until then, so the scan
+    // takes many refills at once.
+    const bool mayWait = input.ReadMayWait(kInputBufferSize);
+    if (mayWait) {
+      scanner.ScanWaiting();
+      writer.Flush();
+    }
+    reader.AskBeforeRefill(input, progress.Showing());
+    progress.Refilling(scanner.Stats().BytesRead, reader.SizeAtRefill, mayWait);
+    const unsigned char* data = reader.ReadInPlace(input);
+    progress.Refilled(reader.BufferCount);
     if (reader.InputExhausted) {
+      scanner.ScanWaiting();
       scanner.EndCarriedLine();
       return;
     }
-    scanner.Refilled();
-    const unsigned char* p = reader.InputBuffer;
-    const unsigned char* const end = p + reader.BufferCount;
-    LineEndFinder finder(p, end);
-    for (;;) {
-      const unsigned char* lineEnd = finder.Next(p);
-      if (lineEnd == end) {
-        scanner.Carry(p, end);
-        break;
-      }
-      scanner.Line(p, lineEnd);
-      p = lineEnd + 1;
-    }
+    scanner.Add(data, static_cast<std::size_t>(reader.BufferCount));
+    // The reader's own buffer is overwritten by the next refill.
+    if (data == reader.InputBuffer) scanner.ScanWaiting();
     reader.BufferPos = reader.BufferCount;
   }
 }
@@ -301,13 +386,16 @@ std::string_view FindStatement(std::string_view cutLine, std::int64_t cutLength,
 RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
                        const ShowProgress& show) {
   RecordWriter writer(output);
-  ProgressAfterRecord progress(input, TheInputReader, show);
-  LineScanner scanner(settings, writer, progress, TheInputReader);
+  RunProgress progress(TheInputReader, show);
+  LineScanner scanner(settings, writer, progress);
   try {
-    Scan(TheInputReader, input, show, scanner, writer);
+    Scan(TheInputReader, input, progress, scanner, writer);
   } catch (...) {
-    // What was found before a failed read still reaches the file.
+    // What was found before a failed read still reaches the file: the
+    // bytes handed out are still where they were, since a failed question
+    // of the size comes before the read.
     try {
+      scanner.ScanWaiting();
       writer.Flush();
     } catch (...) {
     }

@@ -66,6 +66,16 @@ class InputFile {
   // says no while it can serve the read from them.
   virtual bool ReadMayWait(std::size_t /*n*/) const { return true; }
 
+  // As Read, but the bytes stay where the file already holds them: returns
+  // where they lie and sets `got` to their count. They stay there until the
+  // next Read or ReadInPlace for which ReadMayWait is true. A file that
+  // holds nothing returns nullptr and is read with Read. Wrappers do not
+  // forward it, so that one that changes Read is never gone round.
+  virtual const unsigned char* ReadInPlace(std::size_t /*n*/, std::size_t& got) {
+    got = 0;
+    return nullptr;
+  }
+
   // Asked anew on every call (the log may grow); none for a file that only
   // a test knows. CreateOutput compares it with the output's.
   virtual std::optional<FileIdentity> Identity() const = 0;

@@ -45,6 +45,23 @@ class BusyState {
   GoFrontEnd& frontEnd_;
 };
 
+// The log as the front end is told of it: its position is the reader's at
+// the last progress text, as if the run took the bytes a refill at a time,
+// though it scans many refills at once.
+class ShownLog final : public InputFile {
+ public:
+  explicit ShownLog(InputFile& log) : log_(log) {}
+  std::size_t Read(void* buffer, std::size_t n) override { return log_.Read(buffer, n); }
+  std::int64_t Position() const override { return TheInputReader.PositionShown; }
+  std::int64_t Size() override { return log_.Size(); }
+  const std::string& Path() const override { return log_.Path(); }
+  bool ReadMayWait(std::size_t n) const override { return log_.ReadMayWait(n); }
+  std::optional<FileIdentity> Identity() const override { return log_.Identity(); }
+
+ private:
+  InputFile& log_;
+};
+
 #ifndef _WIN32
 // Case rules for every letter, whatever the process's own locale is.
 const std::locale& Utf8Locale() {
@@ -100,10 +117,12 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
   RunStats stats;
   {
     BusyState busy(frontEnd);
+    std::unique_ptr<ShownLog> shown;  // the front end may look at it until Busy(false)
     try {
       // Wrapped only now: the output's checks compare with the file itself.
       input = std::make_unique<ReadAheadInput>(std::move(input));
-      frontEnd.Reading(*input);
+      shown = std::make_unique<ShownLog>(*input);
+      frontEnd.Reading(*shown);
       stats = ExtractionRun(*settings, *input, *output, frontEnd.Progress());
     } catch (...) {
       failure = Describe(std::current_exception());

@@ -42,8 +42,9 @@ class GoFrontEnd {
   virtual ShowProgress Progress() = 0;
 
   // The log as the run reads it, told just before the run starts and valid
-  // until Busy(false): its Position() is the bytes handed to the run so far,
-  // known without asking the system.
+  // until Busy(false): its Position() is the bytes the reader had handed
+  // out when the last progress text was shown, known without asking the
+  // system.
   virtual void Reading(const InputFile& /*input*/) {}
 
   // The run and the closing of both files succeeded: what the run did.

@@ -29,6 +29,18 @@ struct InputReader {
   // Shows the progress, then reads the next buffer; sets InputExhausted when
   // the read delivers nothing. Only called once the buffer is used up.
   void Refill(InputFile& input, const ShowProgress& show);
+
+  // The same refill in two steps, for a run that scans the bytes where
+  // they lie and shows the text when it reaches them: the questions asked
+  // before the read, then the read of the same count, which copies nothing
+  // when the file holds the bytes already. ReadInPlace returns where they
+  // lie; BufferCount is their count.
+  void AskBeforeRefill(InputFile& input, bool showing);
+  const unsigned char* ReadInPlace(InputFile& input);
+
+  // The position the reader had when the run showed its last text, as if
+  // the bytes were handed out one refill at a time.
+  std::int64_t PositionShown = 0;
 };
 
 // The reader of the process; a run resets it before it starts.

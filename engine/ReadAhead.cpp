@@ -14,8 +14,20 @@ bool ReadAheadInput::ReadMayWait(std::size_t n) const {
 }
 
 std::size_t ReadAheadInput::Read(void* buffer, std::size_t n) {
-  if (n == 0) return 0;
-  if (ReadMayWait(n)) {
+  std::size_t given = 0;
+  const unsigned char* data = Hand(n, given);
+  if (given > 0) std::memcpy(buffer, data, given);
+  return given;
+}
+
+const unsigned char* ReadAheadInput::ReadInPlace(std::size_t n, std::size_t& got) {
+  return Hand(n, got);
+}
+
+// The bytes handed out stay in the block until the next read from the
+// system, which moves what is left to the front.
+const unsigned char* ReadAheadInput::Hand(std::size_t n, std::size_t& given) {
+  if (n > 0 && ReadMayWait(n)) {
     if (block_.size() < n) block_.resize(n);
     // What is left goes to the front, and one read fills the rest: a refill
     // that spans two blocks is whole unless the system's read comes up short.
@@ -31,12 +43,12 @@ std::size_t ReadAheadInput::Read(void* buffer, std::size_t n) {
     end_ += got;
     shortRead_ = got < want;
   }
-  const std::size_t given = std::min(n, Held());
-  std::memcpy(buffer, block_.data() + begin_, given);
+  given = std::min(n, Held());
+  const unsigned char* data = block_.data() + begin_;
   begin_ += given;
   delivered_ += static_cast<std::int64_t>(given);
   if (begin_ == end_) begin_ = end_ = 0;
-  return given;
+  return data;
 }
 
 }  // namespace corvalen

@@ -25,12 +25,14 @@ class ReadAheadInput final : public InputFileWrapper {
   std::size_t Read(void* buffer, std::size_t n) override;
   std::int64_t Position() const override { return delivered_; }
   bool ReadMayWait(std::size_t n) const override;
+  const unsigned char* ReadInPlace(std::size_t n, std::size_t& got) override;
 
   // Reads made from the system so far.
   int SystemReads() const { return systemReads_; }
 
  private:
   std::size_t Held() const { return end_ - begin_; }
+  const unsigned char* Hand(std::size_t n, std::size_t& given);
 
   std::vector<unsigned char> block_;
   std::size_t begin_ = 0;  // next byte to hand out

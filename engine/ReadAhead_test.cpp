@@ -53,6 +53,46 @@ TEST(ReadAhead, RefillsAndPositionsAreThoseOfAReadPerRefill) {
   }
 }
 
+// Read in place, the refills are the same, and the bytes of every refill
+// stay where they were handed out until a read that may wait.
+TEST(ReadAhead, InPlaceRefillsStayPutUntilAReadThatMayWait) {
+  const std::size_t blocks[] = {10000, 10001, 16384, 65536, kReadAheadBlock};
+  for (const std::size_t block : blocks) {
+    const std::size_t size = 3 * block + 12345;
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 31 + i / 256);
+    MemoryInputFile plain(data);
+    std::string plainBytes;
+    const std::vector<Refill> expected = Drain(plain, plainBytes);
+
+    ReadAheadInput ahead(std::make_unique<MemoryInputFile>(data), block);
+    std::vector<Refill> refills;
+    std::vector<std::pair<const unsigned char*, std::size_t>> held;  // since the last read that may wait
+    std::int64_t heldFrom = 0;
+    for (;;) {
+      if (ahead.ReadMayWait(10000)) {
+        held.clear();
+        heldFrom = ahead.Position();
+      }
+      std::size_t got = 0;
+      const unsigned char* bytes = ahead.ReadInPlace(10000, got);
+      ASSERT_NE(bytes, nullptr);
+      refills.push_back({got, ahead.Position()});
+      held.emplace_back(bytes, got);
+      std::string seen;
+      for (const auto& [at, count] : held) seen.append(reinterpret_cast<const char*>(at), count);
+      ASSERT_EQ(seen, data.substr(static_cast<std::size_t>(heldFrom), seen.size())) << "block " << block;
+      if (got == 0 || refills.size() > 10000) break;
+    }
+    EXPECT_EQ(refills, expected) << "block " << block;
+  }
+  // A file that holds nothing says so, and is read with Read.
+  MemoryInputFile plain("abc");
+  std::size_t got = 7;
+  EXPECT_EQ(plain.ReadInPlace(10000, got), nullptr);
+  EXPECT_EQ(got, 0u);
+}
+
 // Gives the data in the pieces a pipe would: each read returns at most the
 // next piece, whatever was asked.
 class PipeInput final : public InputFile {

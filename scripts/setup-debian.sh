@@ -6,43 +6,73 @@
 #   test     the Linux tests (GoogleTest)
 #   windows  the Windows builds and Wine for their tests; 32-bit Wine (i386
 #            packages) only where this machine runs 32-bit programs
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# The package manager's output goes to build/logs/setup-debian.log; each
+# group says on one line how many packages it installed and how long it took.
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
+cd "$corvalen_root"
 
 groups=("$@")
 [ $# -gt 0 ] || groups=(window test windows)
-packages=()
-for group in "${groups[@]}"; do
-  case $group in
+
+# group_packages GROUP: the packages of a group, one a line.
+group_packages() {
+  case $1 in
     window)
-      packages+=(g++ cmake ninja-build pkg-config libcli11-dev scdoc qt6-base-dev qt6-base-dev-tools libgl-dev
-                 xvfb xauth fonts-dejavu-core fonts-liberation) ;;
+      echo g++ cmake ninja-build pkg-config libcli11-dev scdoc qt6-base-dev qt6-base-dev-tools libgl-dev \
+           xvfb xauth fonts-dejavu-core fonts-liberation ;;
     # file, dpkg-dev and the rest: the package test (lintian, the desktop
     # entry and metainfo, the completions in each shell)
-    test) packages+=(libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish) ;;
+    test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish ;;
     windows)
-      packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine)
+      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine
+      local runs32
       runs32=$(bash scripts/runs-32bit.sh)
-      if [ "$runs32" = yes ]; then packages+=(wine32:i386); fi ;;
-    *) echo "Unknown package group: $group (window, test or windows)" >&2; exit 2 ;;
+      if [ "$runs32" = yes ]; then echo wine32:i386; fi ;;
+  esac
+}
+for group in "${groups[@]}"; do
+  case $group in
+    window | test | windows) ;;
+    *) die "Unknown package group: $group (window, test or windows)" 2 ;;
   esac
 done
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
-echo "Installing: ${missing[*]}"
+declare -A missing_of
+all_missing=()
+for group in "${groups[@]}"; do
+  packages=$(group_packages "$group")
+  missing=()
+  for p in $packages; do installed "$p" || missing+=("$p"); done
+  missing_of[$group]=${missing[*]}
+  all_missing+=("${missing[@]}")
+done
+[ ${#all_missing[@]} -eq 0 ] && exit 0
+
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Run as root, or install these packages first: ${missing[*]}" >&2
-  exit 1
+  die "Run as root, or install these packages first: ${all_missing[*]}"
 fi
 export DEBIAN_FRONTEND=noninteractive
+log=$corvalen_logs/setup-debian.log
+mkdir -p "$corvalen_logs"
+echo "Installing the missing Debian packages (the package manager's output: $log)"
 # 32-bit Wine comes from Debian's i386 packages.
-if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
+if [[ " ${all_missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  quiet_step "Adding the i386 architecture" "$log" dpkg --add-architecture i386
 fi
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+quiet_step "Updating the package lists" "$log" apt-get update
+installed_count() { dpkg-query -W -f='${db:Status-Abbrev}\n' | grep -c '^ii' || true; }
+install_group() {
+  local before after
+  before=$(installed_count)
+  apt-get install -y --no-install-recommends "$@" || return
+  after=$(installed_count)
+  step_summary="$((after - before)) packages installed with what they need, "
+}
+for group in "${groups[@]}"; do
+  read -ra missing <<<"${missing_of[$group]}"
+  [ ${#missing[@]} -gt 0 ] || continue
+  quiet_step "Installing the $group group (${#missing[@]} packages asked for)" "$log" install_group "${missing[@]}"
+done

@@ -9,8 +9,10 @@
 # CORVALEN_WINDOWS_BUILD_ROOT the folder of their build-win64/ and build-win32/.
 # Where the kernel runs no 32-bit programs (scripts/runs-32bit.sh), 32-bit
 # Wine cannot run either: the 32-bit build is still made, its tests are not run.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
+cd "$corvalen_root"
+use_fixed_locale
 bash scripts/setup-debian.sh windows
 runs32=$(bash scripts/runs-32bit.sh)
 
@@ -29,39 +31,35 @@ unset DISPLAY WAYLAND_DISPLAY
 
 # The server of the prefix in use, if one runs (it was started for the tests).
 stop_wine() { [ -n "${WINEPREFIX:-}" ] && "$wineserver" --kill >/dev/null 2>&1 || true; }
-xvfb_pid=""
-stop_all() {
-  stop_wine
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap stop_all EXIT
 
-# The window's tests need an X display: a virtual one, on the first free number.
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
+# The window's tests need an X display: a virtual one, ended after Wine's
+# server, which holds windows on it.
+start_xvfb "$corvalen_logs/windows-xvfb.log"
+at_exit stop_wine
 
 # Wine's own fonts, so that "MS Sans Serif" is its bitmap font and not a
 # stand-in of other metrics; and one virtual desktop that holds every window,
 # so that no window waits for a window manager that Xvfb does not have.
-prepare_prefix() {
+make_prefix() {
+  mkdir -p "$WINEPREFIX"
+  # One server stays up for every test program instead of one starting for
+  # each; the prefix is made before the build runs the programs to list tests.
+  "$wineserver" --persistent || return
+  /usr/lib/wine/wine64 wineboot --init || return
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
   if ! grep -q '^\[Software\\\\Wine\\\\Explorer\\\\Desktops\]' "$WINEPREFIX/user.reg" 2>/dev/null; then
     printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n"Desktop"="Default"\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"Default"="1280x1024"\n' \
       >"$WINEPREFIX/drive_c/desktop.reg"
-    /usr/lib/wine/wine64 regedit /S 'C:\desktop.reg' >/dev/null 2>&1 || true
+    /usr/lib/wine/wine64 regedit /S 'C:\desktop.reg' || true
     # Taken up by a server started afresh.
-    "$wineserver" --kill >/dev/null 2>&1 || true
-    "$wineserver" --wait >/dev/null 2>&1 || true
-    "$wineserver" --persistent
+    "$wineserver" --kill || true
+    "$wineserver" --wait || true
+    "$wineserver" --persistent || return
   fi
   # The desktop comes up here, not in the first test program, whose output it
   # would otherwise keep open and make the build's test listing wait for.
-  /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
+  /usr/lib/wine/wine64 wineboot --init
 }
 
 for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
@@ -78,25 +76,20 @@ for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
   if [ $bits = 32 ] && [ "$runs32" != yes ]; then run=no discovery=PRE_TEST; fi
   if [ $run = yes ]; then
     export WINEPREFIX=$build/wineprefix
-    mkdir -p "$WINEPREFIX"
-    # One server stays up for every test program instead of one starting for
-    # each; the prefix is made before the build runs the programs to list tests.
-    "$wineserver" --persistent
-    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-    prepare_prefix
+    quiet_step "Windows $arch: making the Wine prefix $WINEPREFIX" "$corvalen_logs/wineprefix-win$bits.log" make_prefix
   fi
 
-  cmake -S . -B "$build" -G Ninja \
+  timed "Windows $arch: configuring $build" cmake -S . -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALEN_WERROR=ON -DCORVALEN_BUILD_UI=OFF \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=$discovery \
     -DCORVALEN_LINUX_EXTRACT="$compare"
-  cmake --build "$build"
+  timed "Windows $arch: building" cmake --build "$build"
   if [ $run = no ]; then
     echo "Windows $arch: built in $(($(date +%s) - started)) s; its tests were NOT run: ${runs32#no: }, which 32-bit Wine needs."
     continue
   fi
-  ctest --test-dir "$build" --output-on-failure -j2
+  timed "Windows $arch: tests under Wine" ctest --test-dir "$build" --output-on-failure -j2
 
   stop_wine
   echo "Windows $arch build and tests under Wine: $(($(date +%s) - started)) s"

@@ -16,11 +16,15 @@ class CallRecorder final : public InputFile {
     calls_.push_back("R" + std::to_string(n) + "=" + std::to_string(got));
     return got;
   }
-  std::int64_t Position() const override {
-    const std::int64_t position = file_.Position();
-    calls_.push_back("P" + std::to_string(position));
-    return position;
+  // Where the run reads in place, each refill is one read here too.
+  const unsigned char* ReadInPlace(std::size_t n, std::size_t& got) override {
+    const unsigned char* data = file_.ReadInPlace(n, got);
+    if (data != nullptr) calls_.push_back("R" + std::to_string(n) + "=" + std::to_string(got));
+    return data;
   }
+  // Not written down: the run counts the bytes handed out rather than ask,
+  // and the progress texts show whether it counts right.
+  std::int64_t Position() const override { return file_.Position(); }
   std::int64_t Size() override {
     const std::int64_t size = file_.Size();
     calls_.push_back("S" + std::to_string(size));

@@ -14,7 +14,7 @@ struct ModelResult {
   std::string Output;
   std::vector<std::string> Progress;
   // What was asked of the file as the reader sees it, in order: each read
-  // ("R10000=4711") and each position and size ("P20000", "S34711").
+  // ("R10000=4711") and each size ("S34711").
   std::vector<std::string> Calls;
 };
 

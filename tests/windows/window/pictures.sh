@@ -4,27 +4,23 @@
 # Needs a 64-bit build and its prefix as scripts/test-windows.sh leaves them
 # (Wine's fonts, one Wine desktop), and ImageMagick and xdotool.
 # Usage: pictures.sh [BUILD_DIR]   (build-win64 by default)
-set -euo pipefail
-cd "$(dirname "$0")/../../.."
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/../../../scripts/lib.sh"
+cd "$corvalen_root"
+use_fixed_locale
 build=$(cd "${1:-build-win64}" && pwd)
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
 out=docs/images
 work=$(mktemp -d /tmp/corvalen-pictures-XXXXXX)
+at_exit 'rm -rf "$work"'
 
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+start_xvfb "$corvalen_logs/pictures-xvfb.log"
 program_pid=""
 finish() {
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   /usr/lib/wine/wineserver64 --kill >/dev/null 2>&1 || true
-  kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
 }
-trap finish EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
+at_exit finish
 
 /usr/lib/wine/wine64 "$build/bin/corvalen.exe" </dev/null >/dev/null 2>&1 &
 program_pid=$!
@@ -38,8 +34,7 @@ shoot() {
     [ "$(identify -format %w "$work/$name")" -gt 200 ] && { cp "$work/$name" "$out/$name"; return; }
     sleep 0.5
   done
-  echo "$name: the window did not come up" >&2
-  exit 1
+  die "$name: the window did not come up"
 }
 shoot 420x200+430+425 about-window-windows.png
 sleep 1
