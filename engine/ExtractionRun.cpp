@@ -343,7 +343,7 @@ void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScan
       scanner.ScanWaiting();
       writer.Flush();
     }
-    reader.AskBeforeRefill(input, progress.Showing());
+    reader.AskBeforeRefill(input);
     progress.Refilling(scanner.Stats().BytesRead, reader.SizeAtRefill, mayWait);
     const unsigned char* data = reader.ReadInPlace(input);
     progress.Refilled(reader.BufferCount);
@@ -402,7 +402,10 @@ RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile
     throw;
   }
   writer.Flush();
-  return scanner.Stats();
+  RunStats stats = scanner.Stats();
+  stats.ShrunkTo = TheInputReader.ShrunkTo;
+  stats.ReadWhenShrunk = TheInputReader.ReadWhenShrunk;
+  return stats;
 }
 
 }  // namespace corvalen
