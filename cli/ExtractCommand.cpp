@@ -19,6 +19,9 @@
 #include "RunSettings.h"
 #include "StandardStreams.h"
 #include "StandardText.h"
+#ifdef _WIN32
+#include "WindowsText.h"
+#endif
 
 namespace corvalen {
 namespace {
@@ -170,6 +173,13 @@ int ExtractMain(int argc, char** argv) {
     case Arguments::Action::Version: return Print(VersionText());
     case Arguments::Action::Run: break;
   }
+#ifdef _WIN32
+  // Arguments come as UTF-8; the texts compared with the log are bytes of
+  // the ANSI code page, as a program's narrow arguments are.
+  for (std::string* text : {&args.texts.InsertPrefix, &args.texts.UpdatePrefix, &args.texts.DeletePrefix,
+                            &args.texts.Position, &args.texts.Separator})
+    *text = AnsiFromUtf8(*text);
+#endif
   PrepareSignals();
   StandardStreams files(DefaultFileSystem());
   ExtractOutcomes outcomes(args, files);
