@@ -127,8 +127,11 @@ std::string MakeTempDirectory(const std::string& prefix) {
 Process::Process(const std::vector<std::string>& argv, ProcessStdio stdio) {
   char outPath[] = "/tmp/corvalen-out-XXXXXX";
   char errPath[] = "/tmp/corvalen-err-XXXXXX";
-  const int outFd = ::mkstemp(outPath);
-  const int errFd = ::mkstemp(errPath);
+  // Never inherited beyond the places made for them: a child must start
+  // with the descriptors it is given and no others (a test of the limit on
+  // descriptors counts them).
+  const int outFd = ::mkostemp(outPath, O_CLOEXEC);
+  const int errFd = ::mkostemp(errPath, O_CLOEXEC);
   outPath_ = outPath;
   errPath_ = errPath;
   posix_spawn_file_actions_t actions;
@@ -147,6 +150,8 @@ Process::Process(const std::vector<std::string>& argv, ProcessStdio stdio) {
   place(stdio.in, 0, -1);
   place(stdio.out, 1, outFd);
   place(stdio.err, 2, errFd);
+  // Whatever this process was handed (by ctest, say) is not the child's.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
