@@ -15,6 +15,7 @@
 #include "Options.h"
 #include "Process.h"
 #include "ProgressPrinter.h"
+#include "QuotedName.h"
 #include "RunSettings.h"
 #include "StandardStreams.h"
 #include "StandardText.h"
@@ -88,6 +89,7 @@ class ExtractOutcomes final : public GoFrontEnd {
 
   void Starting(const RunSettings& settings) override {
     outputPath_ = settings.OutputFileName;
+    inputPath_ = settings.InputFileName;
     if (quiet_) return;
     const char* const kinds[] = {"INSERT", "UPDATE", "DELETE"};
     for (int k = 0; k < kStatementKindCount; ++k) {
@@ -115,6 +117,10 @@ class ExtractOutcomes final : public GoFrontEnd {
       Warn(Plural(stats.RecordsCut, "statement") + " longer than " + std::to_string(kMaxStatementLength) +
            " bytes cut to their first " + std::to_string(kMaxStatementLength) + "; the first begins at byte offset " +
            std::to_string(stats.FirstCutOffset) + " of the log");
+    }
+    if (!quiet_ && stats.ShrunkTo >= 0) {
+      Warn(QuotedName(inputPath_) + " was cut during the run, to " + Plural(stats.ShrunkTo, "byte") + " after " +
+           Plural(stats.ReadWhenShrunk, "byte") + " had been read: statements after the cut are missing");
     }
     if (stats_) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -149,6 +155,7 @@ class ExtractOutcomes final : public GoFrontEnd {
   std::chrono::steady_clock::time_point start_;
   int status_ = 0;
   std::string outputPath_;
+  std::string inputPath_;
   bool outputCreated_ = false;
 };
 

@@ -39,7 +39,9 @@ void PrepareSignals() {
   // SA_RESETHAND: a second signal ends the process at once, should the
   // first not be enough.
   action.sa_flags = SA_RESETHAND;
-  for (const int signal : {SIGINT, SIGTERM})
+  // SIGHUP too: the terminal closed or the session dropped is no reason to
+  // lose what was found.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
     if (!Ignored(signal)) ::sigaction(signal, &action, nullptr);
 #endif
 }
@@ -48,6 +50,9 @@ int InterruptingSignal() { return interruptingSignal; }
 
 std::string InterruptedText(int signal, const std::string& outputPath) {
   const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+#ifndef _WIN32
+  if (signal == SIGHUP) name = "SIGHUP";
+#endif
   std::string text = std::string("interrupted by ") + name;
   if (!outputPath.empty()) text += "; the statements found until then are in " + QuotedName(outputPath);
   return text;

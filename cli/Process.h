@@ -1,4 +1,4 @@
-// The extractor's process around a run: what SIGINT and SIGTERM do to it
+// The extractor's process around a run: what SIGINT, SIGTERM and SIGHUP do to it
 // (SIGPIPE and SIGXFSZ are ignored from the start, see ProcessStart.h).
 #pragma once
 
@@ -6,7 +6,7 @@
 
 namespace corvalen {
 
-// SIGINT and SIGTERM made to stop the run at its next read, a read that
+// SIGINT, SIGTERM and SIGHUP made to stop the run at its next read, a read that
 // waits included. A signal that was ignored when the process started stays
 // ignored.
 void PrepareSignals();

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#endif
+#include "LineMasks.h"
+
 
 namespace corvalen {
 namespace {
@@ -111,22 +110,20 @@ class RunProgress {
   std::int64_t shownSize_ = 0;
 };
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-
-// Finds CR and LF 64 bytes at a time, each block in one pass: the cost is the
-// same however short the lines, where a search per line end pays its start-up
-// cost twice for every CR LF line.
+// Finds CR and LF through the masks, 64 bytes at a time: the cost is the
+// same however short the lines, where a search per line end pays its
+// start-up cost twice for every CR LF line.
 class LineEndFinder {
  public:
   LineEndFinder(const unsigned char* begin, const unsigned char* end)
       : block_(begin), left_(end - begin), ends_(Ends()) {}
 
-  // The next CR or LF, or the end. `from` is always just past the last hit.
-  const unsigned char* Next(const unsigned char* /*from*/) {
+  // The next CR or LF, or the end.
+  const unsigned char* Next() {
     while (ends_ == 0) {
-      if (left_ <= 64) return block_ + left_;
-      block_ += 64;
-      left_ -= 64;
+      if (left_ <= static_cast<std::ptrdiff_t>(kMaskBlock)) return block_ + left_;
+      block_ += kMaskBlock;
+      left_ -= kMaskBlock;
       ends_ = Ends();
     }
     const unsigned char* hit = block_ + std::countr_zero(ends_);
@@ -135,57 +132,18 @@ class LineEndFinder {
   }
 
  private:
-  // Bit i set when byte i of the block is CR or LF.
   std::uint64_t Ends() const {
-    if (left_ >= 64) return Ends64(block_);
-    unsigned char tail[64] = {};
-    std::memcpy(tail, block_, static_cast<std::size_t>(left_));
-    return Ends64(tail);
-  }
-
-  static std::uint64_t Ends64(const unsigned char* p) {
-    return Ends16(p) | Ends16(p + 16) << 16 | Ends16(p + 32) << 32 | Ends16(p + 48) << 48;
-  }
-
-  static std::uint64_t Ends16(const unsigned char* p) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (left_ < static_cast<std::ptrdiff_t>(kMaskBlock))
+      return MakeTailMasks(block_, static_cast<std::size_t>(left_), LeadBytes{}).Ends;
+    BlockMasks masks;
+    MakeMasks(block_, 1, LeadBytes{}, {&masks.Ends, &masks.Leads});
+    return masks.Ends;
   }
 
   const unsigned char* block_;
   std::ptrdiff_t left_;
   std::uint64_t ends_;
 };
-
-#else
-
-// Finds CR or LF with one memchr per byte value, each redone only once the
-// scan has passed its last hit.
-class LineEndFinder {
- public:
-  LineEndFinder(const unsigned char* begin, const unsigned char* end)
-      : end_(end), cr_(Find(begin, '\r')), lf_(Find(begin, '\n')) {}
-
-  const unsigned char* Next(const unsigned char* from) {
-    if (cr_ < from) cr_ = Find(from, '\r');
-    if (lf_ < from) lf_ = Find(from, '\n');
-    return std::min(cr_, lf_);
-  }
-
- private:
-  const unsigned char* Find(const unsigned char* from, unsigned char byte) const {
-    const void* hit = std::memchr(from, byte, static_cast<std::size_t>(end_ - from));
-    return hit != nullptr ? static_cast<const unsigned char*>(hit) : end_;
-  }
-
-  const unsigned char* end_;
-  const unsigned char* cr_;
-  const unsigned char* lf_;
-};
-
-#endif
 
 class LineScanner {
  public:
@@ -197,7 +155,15 @@ class LineScanner {
     std::int32_t longestMatch = 0;
     for (const std::int32_t length : settings.MatchLength) longestMatch = std::max(longestMatch, length);
     keep_ = kStatementWindow - 1 + std::max<std::int64_t>(kMaxStatementLength, longestMatch);
-    for (const unsigned char lead : settings.LeadChar) lead_[lead] = 1;
+    for (const unsigned char lead : settings.LeadChar) {
+      lead_[lead] = 1;
+      // A line holds no CR or LF: a kind that begins with one never matches.
+      if (lead == '\r' || lead == '\n') continue;
+      bool known = false;
+      for (int i = 0; i < leads_.Count; ++i) known = known || leads_.Bytes[static_cast<std::size_t>(i)] == lead;
+      if (!known) leads_.Bytes[static_cast<std::size_t>(leads_.Count++)] = lead;
+    }
+    for (int i = leads_.Count; i < 3; ++i) leads_.Bytes[static_cast<std::size_t>(i)] = leads_.Bytes[0];
   }
 
   // The bytes of a refill, where they lie. They join the bytes waiting to be
@@ -234,10 +200,30 @@ class LineScanner {
   const RunStats& Stats() const { return stats_; }
 
  private:
-  void ScanLines(const unsigned char* p, const unsigned char* const end) {
+  void ScanLines(const unsigned char* begin, const unsigned char* const end) {
+    if (!masksReach_) {
+      EveryLine(begin, end);
+      return;
+    }
+    // The first line may go on one carried; the last goes on past the end.
+    // Those are taken one by one, and between them only the lines that the
+    // masks cannot rule out.
+    const unsigned char* first = LineEndFinder(begin, end).Next();
+    if (first == end) {
+      Carry(begin, end);
+      return;
+    }
+    Line(begin, first);
+    const unsigned char* last = end - 1;
+    while (*last != '\r' && *last != '\n') --last;
+    if (leads_.Count > 0) Candidates(first, last, end);
+    Carry(last + 1, end);
+  }
+
+  void EveryLine(const unsigned char* p, const unsigned char* const end) {
     LineEndFinder finder(p, end);
     for (;;) {
-      const unsigned char* lineEnd = finder.Next(p);
+      const unsigned char* lineEnd = finder.Next();
       if (lineEnd == end) {
         Carry(p, end);
         return;
@@ -245,6 +231,72 @@ class LineScanner {
       Line(p, lineEnd);
       p = lineEnd + 1;
     }
+  }
+
+  // Searches the lines that follow the line ends from `first` up to, not
+  // including, `last`, and have a lead byte in their window. A line end at
+  // bit j of a block has its window at bits j + cut + 1 to j + cut + 5, in
+  // that block or the next.
+  void Candidates(const unsigned char* first, const unsigned char* last, const unsigned char* end) {
+    constexpr std::size_t kChunk = 64;  // blocks whose masks are made at once
+    const std::size_t lastAt = static_cast<std::size_t>(last - first);
+    // Windows past the end are never needed: a line whose window goes past
+    // it ends before its window does.
+    const std::size_t span = static_cast<std::size_t>(end - first);
+    const int shift = static_cast<int>(cut_) + 1;
+    // This chunk's blocks and the one after it.
+    std::uint64_t ends[kChunk + 1];
+    std::uint64_t leads[kChunk + 1];
+    std::uint64_t blockHits[kChunk];
+    for (std::size_t chunk = 0; chunk * kMaskBlock < lastAt; chunk += kChunk) {
+      for (std::size_t i = 0; i <= kChunk; ++i) {
+        const std::size_t at = (chunk + i) * kMaskBlock;
+        if (at + kMaskBlock <= span) {
+          const std::size_t whole = std::min(kChunk + 1 - i, (span - at) / kMaskBlock);
+          MakeMasks(first + at, whole, leads_, {ends + i, leads + i});
+          i += whole - 1;
+        } else {
+          const BlockMasks tail = at < span ? MakeTailMasks(first + at, span - at, leads_) : BlockMasks{};
+          ends[i] = tail.Ends;
+          leads[i] = tail.Leads;
+        }
+      }
+      // First every block's hits, in a loop without branches.
+      for (std::size_t i = 0; i < kChunk; ++i) {
+        // Bit p of the 128 bits (low, high) spread over bits p - 4 to p,
+        // then moved down by the shift, which lies between 1 and 59.
+        const std::uint64_t low = leads[i];
+        const std::uint64_t high = leads[i + 1];
+        const std::uint64_t spreadLow = low | (low >> 1 | high << 63) | (low >> 2 | high << 62) |
+                                        (low >> 3 | high << 61) | (low >> 4 | high << 60);
+        const std::uint64_t spreadHigh = high | high >> 1 | high >> 2 | high >> 3 | high >> 4;
+        blockHits[i] = ends[i] & (spreadLow >> shift | spreadHigh << (64 - shift));
+      }
+      for (std::size_t i = 0; i < kChunk; ++i) {
+        const std::size_t at = (chunk + i) * kMaskBlock;
+        if (at >= lastAt) return;
+        std::uint64_t hits = blockHits[i];
+        if (lastAt - at < kMaskBlock) hits &= (std::uint64_t{1} << (lastAt - at)) - 1;
+        while (hits != 0) {
+          const int bit = std::countr_zero(hits);
+          hits &= hits - 1;
+          const unsigned char* lineStart = first + at + static_cast<std::size_t>(bit) + 1;
+          Line(lineStart, NextLineEnd(ends, i, bit, chunk, first, end));
+        }
+      }
+    }
+  }
+
+  // The line end after bit `bit` of block `i` of the chunk: from the masks
+  // made, else searched on.
+  static const unsigned char* NextLineEnd(const std::uint64_t* ends, std::size_t i, int bit, std::size_t chunk,
+                                          const unsigned char* first, const unsigned char* end) {
+    std::uint64_t after = bit == 63 ? 0 : ends[i] & (~std::uint64_t{0} << (bit + 1));
+    for (std::size_t j = i; j <= 64; ++j) {
+      if (j > i) after = ends[j];
+      if (after != 0) return first + (chunk + j) * kMaskBlock + static_cast<std::size_t>(std::countr_zero(after));
+    }
+    return LineEndFinder(std::min(first + (chunk + 65) * kMaskBlock, end), end).Next();
   }
 
   // A whole line inside the bytes scanned: searched where it lies.
@@ -320,6 +372,9 @@ class LineScanner {
   const std::int64_t cut_;
   std::int64_t keep_;
   std::array<unsigned char, 256> lead_{};  // 1 for a lead byte; or-ed without branches
+  LeadBytes leads_;
+  // Whether a line end's window lies in its block or the next.
+  const bool masksReach_ = cut_ + kStatementWindow <= 63;
   std::int64_t lineLength_ = 0;
   const unsigned char* waiting_ = nullptr;  // the bytes not scanned yet
   const unsigned char* waitingEnd_ = nullptr;
@@ -343,7 +398,7 @@ void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScan
       scanner.ScanWaiting();
       writer.Flush();
     }
-    reader.AskBeforeRefill(input, progress.Showing());
+    reader.AskBeforeRefill(input);
     progress.Refilling(scanner.Stats().BytesRead, reader.SizeAtRefill, mayWait);
     const unsigned char* data = reader.ReadInPlace(input);
     progress.Refilled(reader.BufferCount);
@@ -402,7 +457,10 @@ RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile
     throw;
   }
   writer.Flush();
-  return scanner.Stats();
+  RunStats stats = scanner.Stats();
+  stats.ShrunkTo = TheInputReader.ShrunkTo;
+  stats.ReadWhenShrunk = TheInputReader.ReadWhenShrunk;
+  return stats;
 }
 
 }  // namespace corvalen

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "ByteModel.h"
 #include "MemoryFiles.h"
 #include "ReadAhead.h"
@@ -307,6 +310,73 @@ TEST(ExtractionRun, RecordsAreWrittenBeforeEachReadFromTheSystemAndNotAtEveryRef
   std::vector<int> expected;
   for (int read = 1; read <= static_cast<int>(atRead.size()); ++read) expected.push_back(read);
   EXPECT_EQ(output.ReadsBeforeWrite, expected);
+}
+
+// A log cut under the run (copytruncate) is noticed at the next refill, with
+// or without anybody looking at the progress, read ahead or not; a pipe,
+// whose size is 0 throughout, never is, nor a log that grows.
+TEST(ExtractionRun, ALogFoundShorterThanWhatWasReadIsRecordedOnce) {
+  std::string log;
+  for (int i = 0; log.size() < 300000; ++i)
+    log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\r\n" + kLead + "SELECT 1\r\n";
+  const auto cut = static_cast<std::int64_t>(log.size() / 20);  // below what three reads give
+  const RunSettings settings = Settings();
+  MemoryInputFile whole(log);
+  const std::string full = testing::RunByteModel(settings, whole).Output;
+
+  // A pipe: the data is there, its size is not.
+  class NoLength final : public InputFileWrapper {
+   public:
+    using InputFileWrapper::InputFileWrapper;
+    std::int64_t Size() override { return 0; }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(int read, std::string& data)> change;  // before each read
+    bool pipe;
+    std::int64_t shrunkTo;  // -1: not noticed
+    bool whole;             // every statement of the log found
+  } cases[] = {
+      {"emptied", [](int read, std::string& d) { if (read == 3) d.clear(); }, false, 0, false},
+      {"cut", [](int read, std::string& d) { if (read == 3) d.resize(d.size() / 20); }, false, cut, false},
+      {"grown", [](int read, std::string& d) { if (read == 3) d += d; }, false, -1, true},
+      {"emptied and written anew past the position",
+       [](int read, std::string& d) { if (read == 3) d = std::string(d.size(), 'x'); }, false, -1, false},
+      {"a pipe", [](int, std::string&) {}, true, -1, true},
+      {"a pipe emptied", [](int read, std::string& d) { if (read == 3) d.clear(); }, true, -1, false},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t block : {std::size_t{0}, std::size_t{32768}}) {
+      for (const bool progress : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ", read-ahead block " + std::to_string(block) +
+                     (progress ? ", progress shown" : ", no progress"));
+        auto memory = std::make_unique<MemoryInputFile>(log);
+        memory->BeforeRead = c.change;
+        std::unique_ptr<InputFile> input = std::move(memory);
+        if (c.pipe) input = std::make_unique<NoLength>(std::move(input));
+        if (block > 0) input = std::make_unique<ReadAheadInput>(std::move(input), block);
+        MemoryOutputFile output;
+        TheInputReader.Reset();
+        const RunStats stats =
+            ExtractionRun(settings, *input, output, progress ? ShowProgress([](const std::string&) {}) : nullptr);
+        if (c.whole) {
+          EXPECT_TRUE(output.Data.compare(0, full.size(), full) == 0);
+        } else {
+          EXPECT_LT(output.Data.size(), full.size());
+          EXPECT_TRUE(testing::IsCutShortOf(output.Data, full));
+        }
+        EXPECT_EQ(stats.ShrunkTo, c.shrunkTo);
+        if (c.shrunkTo >= 0) {
+          // What had been handed to the run when the cut was seen: past the
+          // cut, and no more than the three reads before it.
+          EXPECT_GT(stats.ReadWhenShrunk, c.shrunkTo);
+          EXPECT_LE(stats.ReadWhenShrunk, 3 * static_cast<std::int64_t>(block > 0 ? block : kInputBufferSize));
+        } else {
+          EXPECT_EQ(stats.ReadWhenShrunk, -1);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -10,23 +10,45 @@ void InputReader::Reset() {
   InputExhausted = false;
   SizeAtRefill = 0;
   PositionShown = 0;
+  ShrunkTo = -1;
+  ReadWhenShrunk = -1;
+  handedOut_ = 0;
+  hasLength_ = false;
 }
 
 void InputReader::Refill(InputFile& input, const ShowProgress& show) {
+  // Before the read: the position is what has been read so far.
+  const std::int64_t position = input.Position();
+  SizeAtRefill = input.Size();
+  NoteSize(SizeAtRefill);
   if (show) {
-    // Before the read: the position is what has been read so far.
-    const std::int64_t position = input.Position();
     PositionShown = position;
-    SizeAtRefill = input.Size();
     show(Texts.Text(position, SizeAtRefill));
   }
   BufferCount = static_cast<std::int32_t>(input.Read(InputBuffer, kInputBufferSize));
   BufferPos = 0;
-  if (BufferCount == 0) InputExhausted = true;
+  handedOut_ += BufferCount;
+  if (BufferCount == 0) NoteEnd(input);
 }
 
-void InputReader::AskBeforeRefill(InputFile& input, bool showing) {
-  if (showing) SizeAtRefill = input.Size();
+void InputReader::AskBeforeRefill(InputFile& input) {
+  // Asked whether anybody looks or not: a log cut under the run shows here.
+  SizeAtRefill = input.Size();
+  NoteSize(SizeAtRefill);
+}
+
+void InputReader::NoteSize(std::int64_t size) {
+  if (size < handedOut_ && hasLength_ && ShrunkTo < 0) {
+    ShrunkTo = size;
+    ReadWhenShrunk = handedOut_;
+  }
+  hasLength_ = hasLength_ || size > 0;
+}
+
+void InputReader::NoteEnd(InputFile& input) {
+  InputExhausted = true;
+  // A cut between the size asked and the read shows only now.
+  if (hasLength_ && ShrunkTo < 0) NoteSize(input.Size());
 }
 
 const unsigned char* InputReader::ReadInPlace(InputFile& input) {
@@ -38,7 +60,8 @@ const unsigned char* InputReader::ReadInPlace(InputFile& input) {
   }
   BufferCount = static_cast<std::int32_t>(got);
   BufferPos = 0;
-  if (BufferCount == 0) InputExhausted = true;
+  handedOut_ += BufferCount;
+  if (BufferCount == 0) NoteEnd(input);
   return data;
 }
 

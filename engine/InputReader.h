@@ -16,18 +16,24 @@ struct InputReader {
   std::int32_t BufferPos = 0;
   std::int32_t BufferCount = 0;
   bool InputExhausted = false;
-  // The log's size as asked at the last refill (only asked when somebody
-  // looks at the progress): the texts between two refills use it.
+  // The log's size as asked at the last refill: the texts between two
+  // refills use it.
   std::int64_t SizeAtRefill = 0;
   ProgressTexts Texts;
+  // The first refill that found the log shorter than what had been read
+  // from it (cut under the run, as copytruncate does): the size then and
+  // the bytes read until then; -1 when it never happened.
+  std::int64_t ShrunkTo = -1;
+  std::int64_t ReadWhenShrunk = -1;
 
   void Reset();
 
   // The next byte of the input; 0, with InputExhausted set, at its end.
   unsigned char ReadNextByte(InputFile& input, const ShowProgress& show);
 
-  // Shows the progress, then reads the next buffer; sets InputExhausted when
-  // the read delivers nothing. Only called once the buffer is used up.
+  // Asks the size, shows the progress, then reads the next buffer; sets
+  // InputExhausted when the read delivers nothing. Only called once the
+  // buffer is used up.
   void Refill(InputFile& input, const ShowProgress& show);
 
   // The same refill in two steps, for a run that scans the bytes where
@@ -35,12 +41,21 @@ struct InputReader {
   // before the read, then the read of the same count, which copies nothing
   // when the file holds the bytes already. ReadInPlace returns where they
   // lie; BufferCount is their count.
-  void AskBeforeRefill(InputFile& input, bool showing);
+  void AskBeforeRefill(InputFile& input);
   const unsigned char* ReadInPlace(InputFile& input);
 
   // The position the reader had when the run showed its last text, as if
   // the bytes were handed out one refill at a time.
   std::int64_t PositionShown = 0;
+
+ private:
+  void NoteSize(std::int64_t size);
+  void NoteEnd(InputFile& input);
+
+  std::int64_t handedOut_ = 0;  // bytes the refills delivered
+  // A size above 0 was seen: pipes and devices tell 0 throughout, which
+  // says nothing of a cut.
+  bool hasLength_ = false;
 };
 
 // The reader of the process; a run resets it before it starts.

@@ -12,6 +12,7 @@
 #include "MemoryFiles.h"
 #include "ReadAhead.h"
 #include "RunSettings.h"
+#include "VectorWays.h"
 
 namespace corvalen::fuzzing {
 namespace {
@@ -196,7 +197,26 @@ std::string CheckPosition(std::string_view text) {
   return "position " + Escaped(text) + ": ParsePosition gives " + show(got) + ", the reference " + show(expected);
 }
 
+namespace {
+
+std::string CheckRunOneWay(std::string_view data);
+
+}  // namespace
+
+// Every way of making the scan's masks that the machine has.
 std::string CheckRun(std::string_view data) {
+  std::string problem;
+  testing::ForEachVectorWay([&](VectorWay way) {
+    if (!problem.empty()) return;
+    problem = CheckRunOneWay(data);
+    if (!problem.empty()) problem = std::string("masks made ") + VectorWayName(way) + ": " + problem;
+  });
+  return problem;
+}
+
+namespace {
+
+std::string CheckRunOneWay(std::string_view data) {
   Plan plan = Decode(data);
   std::optional<RunSettings> settings = MakeRunSettings(plan.texts);
   const std::string positionCheck = CheckPosition(plan.texts.Position);
@@ -281,5 +301,7 @@ std::string CheckRun(std::string_view data) {
   }
   return {};
 }
+
+}  // namespace
 
 }  // namespace corvalen::fuzzing

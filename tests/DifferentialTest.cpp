@@ -1,6 +1,7 @@
 // The run against the byte-at-a-time model over many generated logs: the
 // statements file, the progress texts and every question asked of the file
-// must be the same, with and without the read-ahead of the Go command.
+// must be the same, with and without the read-ahead of the Go command, with
+// every way of making the scan's masks.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,6 +10,7 @@
 #include "ExtractionRun.h"
 #include "MemoryFiles.h"
 #include "ReadAhead.h"
+#include "VectorWays.h"
 
 namespace corvalen {
 namespace {
@@ -16,12 +18,15 @@ namespace {
 using testing::MemoryInputFile;
 using testing::ModelResult;
 using testing::SizeAfterRecord;
+using testing::ForEachVectorWay;
 
 const char* const kPrefixes[] = {
     "INSERT INTO TESTDTA.F", "UPDATE TESTDTA.F", "DELETE FROM TESTDTA.F", "", "U", "UP",
     " UPDATE", "UPDATE ", "\x01", "\xE9\xFF", "AB",
 };
-const char* const kPositions[] = {"29", "1", "0", "-3", "$1D", "  7", "+2", "$FFFFFFFF", "40", "3"};
+// Around 59 too: the masks reach a window that ends up to 63 bytes after
+// its line end, beyond that each line is searched.
+const char* const kPositions[] = {"29", "1", "0", "-3", "$1D", "  7", "+2", "$FFFFFFFF", "40", "3", "58", "59", "60"};
 const char* const kSeparators[] = {";", "", " GO", "\r\n", ";;;;"};
 const char* const kPieces[] = {
     "INSERT INTO TESTDTA.F0101 VALUES (1)", "UPDATE TESTDTA.F4211 SET A=1", "DELETE FROM TESTDTA.F1",
@@ -79,6 +84,8 @@ void Grow(int read, std::string& data, unsigned seed) {
 const std::size_t kBlocks[] = {0, 10000, 10001, 16384, 65536, kReadAheadBlock};
 
 TEST(Differential, RunMatchesTheByteModelOnGeneratedLogs) {
+  ForEachVectorWay([](VectorWay way) {
+  SCOPED_TRACE(VectorWayName(way));
   std::mt19937 random(7);
   int withStatements = 0;
   for (unsigned round = 0; round < 600; ++round) {
@@ -111,9 +118,12 @@ TEST(Differential, RunMatchesTheByteModelOnGeneratedLogs) {
   }
   // The generator must produce matches often enough for the comparison to mean something.
   EXPECT_GT(withStatements, 150);
+  });
 }
 
 TEST(Differential, LinesAcrossEveryBufferBoundary) {
+  ForEachVectorWay([](VectorWay way) {
+  SCOPED_TRACE(VectorWayName(way));
   const RunSettings settings = *MakeRunSettings(SettingsTexts{});
   const std::string statement = "UPDATE TESTDTA.F4211 SET X=1";
   for (std::size_t shift = 9900; shift < 10040; ++shift) {
@@ -129,6 +139,45 @@ TEST(Differential, LinesAcrossEveryBufferBoundary) {
       ASSERT_EQ(run.Calls, model.Calls) << shift << ", block " << block;
     }
     ASSERT_EQ(model.Output, statement + ";\r\n" + statement + ";\r\n") << shift;
+  }
+  });
+}
+
+// Line ends at every offset of the 64-byte blocks of the masks, windows
+// that reach into the next block or past the end of what is scanned, near
+// misses in the window, and columns on both sides of the masks' reach.
+TEST(Differential, LinesAtEveryOffsetOfTheMasks) {
+  const char* const kEnds[] = {"\n", "\r\n", "\r", "\n\r"};
+  const std::string statements[] = {"UPDATE TESTDTA.F4211 SET X=1", "DELETE FROM TESTDTA.F1 WHERE A=2",
+                                    "UPDATE TESTDTA", "DxUPDATE", "INSERT INTO TESTDTA.F0101 VALUES (3)"};
+  for (const char* position : {"1", "2", "29", "54", "58", "59", "60", "64"}) {
+    SettingsTexts texts;
+    texts.Position = position;
+    const RunSettings settings = *MakeRunSettings(texts);
+    const std::size_t column = static_cast<std::size_t>(std::max(settings.TextPosition, 1)) - 1;
+    std::mt19937 random(11);
+    std::string log;
+    for (std::size_t n = 0; log.size() < 140000; ++n) {
+      // Fillers of every length, some with lead bytes where a window may fall.
+      std::string filler(n % 131, 'x');
+      for (char& c : filler)
+        if (random() % 16 == 0) c = "UID"[random() % 3];
+      log += filler + kEnds[n % 4];
+      log += std::string(column + random() % 6, random() % 2 ? ' ' : 'U') + statements[n % 5] + kEnds[(n / 4) % 4];
+    }
+    MemoryInputFile modelInput(log);
+    const ModelResult model = RunByteModel(settings, modelInput);
+    ASSERT_FALSE(model.Output.empty()) << position;
+    ForEachVectorWay([&](VectorWay way) {
+      for (const std::size_t block : kBlocks) {
+        MemoryInputFile input(log);
+        const ModelResult run = RunEngine(settings, input, block);
+        ASSERT_EQ(run.Output, model.Output) << "position " << position << ", block " << block << ", "
+                                            << VectorWayName(way);
+        ASSERT_EQ(run.Progress, model.Progress) << "position " << position << ", block " << block;
+        ASSERT_EQ(run.Calls, model.Calls) << "position " << position << ", block " << block;
+      }
+    });
   }
 }
 

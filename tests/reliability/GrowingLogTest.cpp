@@ -3,6 +3,7 @@
 // size, no statement is lost or doubled, and a cut log ends the run cleanly.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "ExtractionRun.h"
+#include "ByteModel.h"
 #include "MemoryFiles.h"
 #include "Subprocess.h"
 
@@ -282,6 +284,64 @@ TEST_F(GrowingLog, AWriterProcessAppendingDuringARunOfTheExtractor) {
   std::stringstream t;
   t << all.rdbuf();
   EXPECT_EQ(t.str(), expected);
+}
+
+// The extractor says so when its log is cut under it (copytruncate): its
+// statements file is a named pipe that the test stops reading, so that the
+// cut falls in the middle of the run, whatever the machine's speed.
+TEST_F(GrowingLog, TheExtractorWarnsOnceOfALogCutDuringTheRun) {
+  const std::string start = Batch(0, 100000);  // some megabytes to read
+  std::string full;
+  for (int i = 0; i < 100000; ++i) full += Statement(0, i) + ";\r\n";
+  const std::string fifo = (dir_ / "out").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::int64_t cutTo;  // -1: not cut
+  } cases[] = {{"emptied", 0}, {"cut to 100000 bytes", 100000}, {"not cut", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(log_, std::ios::binary | std::ios::trunc) << start;
+    testing::Process extractor({CORVALEN_EXTRACT, log_, fifo});
+    ASSERT_TRUE(extractor.Started());
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string output;
+    char buffer[65536];
+    // A third of the statements: the run has read about a third of the log,
+    // and waits for the pipe while the log is cut.
+    while (output.size() < full.size() / 3) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      ASSERT_GT(got, 0);
+      output.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (c.cutTo >= 0) {
+      ASSERT_EQ(::truncate(log_.c_str(), static_cast<off_t>(c.cutTo)), 0);
+    }
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    const ProcessResult r = extractor.Wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.cutTo < 0) {
+      EXPECT_TRUE(output == full);
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    // What was read before the cut is there, nothing else; one line says
+    // what happened.
+    EXPECT_TRUE(testing::IsCutShortOf(output, full));
+    EXPECT_LT(output.size(), full.size());
+    const std::string head = "corvalen-extract: warning: '" + log_ + "' was cut during the run, to " +
+                             std::to_string(c.cutTo) + " bytes after ";
+    const std::string tail = " bytes had been read: statements after the cut are missing\n";
+    ASSERT_GT(r.err.size(), head.size() + tail.size()) << r.err;
+    EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
+    const std::string read = r.err.substr(head.size(), r.err.size() - head.size() - tail.size());
+    ASSERT_EQ(read.find_first_not_of("0123456789"), std::string::npos) << r.err;
+    EXPECT_GT(std::stoll(read), static_cast<long long>(start.size() / 3));
+    EXPECT_LT(std::stoll(read), static_cast<long long>(start.size()));
+  }
 }
 
 }  // namespace

@@ -186,10 +186,10 @@ TEST_F(PipesAndSignals, ClosedStandardDescriptorsAreNeverTakenForItsFiles) {
   }
 }
 
-TEST_F(PipesAndSignals, SigintAndSigtermWriteWhatWasFoundSayItAndEndByTheSignal) {
+TEST_F(PipesAndSignals, SigintSigtermAndSighupWriteWhatWasFoundSayItAndEndByTheSignal) {
   const std::string statements = Statements(300);
-  for (const int signal : {SIGINT, SIGTERM}) {
-    const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
     // `tail -f log | corvalen-extract /dev/stdin out`: 300 statements, then a pause.
     int pipe[2];
     ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);

@@ -60,16 +60,22 @@ struct ModelReader {
   bool Exhausted = false;
 
   std::int64_t SizeAtRefill = 0;
+  bool HasLength = false;
+  bool Shrunk = false;
 
   unsigned char Next(InputFile& input, std::vector<std::string>& progress) {
     if (Pos < Count) return Buffer[Pos++];
     const std::int64_t p = input.Position();
     SizeAtRefill = input.Size();
+    Shrunk = Shrunk || (HasLength && SizeAtRefill < p);
+    HasLength = HasLength || SizeAtRefill > 0;
     progress.push_back(ProgressText(p, SizeAtRefill));
     Count = static_cast<int>(input.Read(Buffer, sizeof Buffer));
     Pos = 0;
     if (Count == 0) {
       Exhausted = true;
+      // The size is asked once more at the end, to tell a log cut under the run.
+      if (HasLength && !Shrunk) input.Size();
       return 0;
     }
     Pos = 1;
@@ -132,6 +138,16 @@ ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& file, std::s
   ExtractionRun(settings, input, out, [&result](const std::string& text) { result.Progress.push_back(text); });
   result.Output = out.Data;
   return result;
+}
+
+bool IsCutShortOf(const std::string& output, const std::string& full) {
+  if (output.empty()) return true;
+  const std::string end = ";\r\n";
+  if (output.size() < end.size() || output.compare(output.size() - end.size(), end.size(), end) != 0) return false;
+  const std::size_t before = output.size() > end.size() ? output.rfind("\r\n", output.size() - end.size() - 1) : std::string::npos;
+  const std::size_t last = before == std::string::npos ? 0 : before + 2;
+  const std::size_t statement = output.size() - end.size() - last;
+  return full.compare(0, last + statement, output, 0, last + statement) == 0 && full.size() >= last + statement;
 }
 
 }  // namespace corvalen::testing

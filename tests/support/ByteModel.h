@@ -34,4 +34,10 @@ ModelResult RunByteModel(const RunSettings& settings, MemoryInputFile& input,
 ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& input, std::size_t readAheadBlock = 0,
                       MemoryOutputFile* output = nullptr);
 
+// Whether `output` is what a run over the start of a log gives, when the
+// log ended inside a line: `full` up to its last record, and that record
+// the start of `full`'s statement there, with its separator (`;`) and line
+// end. True too for `full` itself and for nothing.
+bool IsCutShortOf(const std::string& output, const std::string& full);
+
 }  // namespace corvalen::testing

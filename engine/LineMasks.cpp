@@ -1,0 +1,164 @@
+#include "LineMasks.h"
+
+#include <cstring>
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define CORVALEN_X86_VECTORS 1
+#include <immintrin.h>
+#endif
+
+namespace corvalen {
+namespace {
+
+using MaskFunction = void (*)(const unsigned char*, std::size_t, const LeadBytes&, MaskArrays);
+
+void BytewiseMasks(const unsigned char* p, std::size_t blocks, const LeadBytes& leads, MaskArrays out) {
+  for (std::size_t b = 0; b < blocks; ++b, p += kMaskBlock) {
+    std::uint64_t ends = 0;
+    std::uint64_t lead = 0;
+    for (std::size_t i = 0; i < kMaskBlock; ++i) {
+      const unsigned char c = p[i];
+      ends |= std::uint64_t{c == '\r' || c == '\n'} << i;
+      lead |= std::uint64_t{leads.Count > 0 && (c == leads.Bytes[0] || c == leads.Bytes[1] || c == leads.Bytes[2])}
+              << i;
+    }
+    out.Ends[b] = ends;
+    out.Leads[b] = lead;
+  }
+}
+
+#ifdef CORVALEN_X86_VECTORS
+
+// The 32-bit build is made for every x86 processor, so SSE2 too is chosen
+// at run time there; the attributes let these functions use what the rest
+// of the build may not assume.
+__attribute__((target("sse2"))) void Sse2Masks(const unsigned char* p, std::size_t blocks, const LeadBytes& leads,
+                                               MaskArrays out) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i l0 = _mm_set1_epi8(static_cast<char>(leads.Bytes[0]));
+  const __m128i l1 = _mm_set1_epi8(static_cast<char>(leads.Bytes[1]));
+  const __m128i l2 = _mm_set1_epi8(static_cast<char>(leads.Bytes[2]));
+  const std::uint64_t leadOn = leads.Count > 0 ? ~std::uint64_t{0} : 0;
+  for (std::size_t b = 0; b < blocks; ++b, p += kMaskBlock) {
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+#define CORVALEN_ENDS16(v) \
+  static_cast<std::uint64_t>(static_cast<unsigned>(     \
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))))
+#define CORVALEN_LEADS16(v)                                                                                \
+  static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(                                      \
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, l0), _mm_cmpeq_epi8(v, l1)), _mm_cmpeq_epi8(v, l2)))))
+    const std::uint64_t ends =
+        CORVALEN_ENDS16(b0) | CORVALEN_ENDS16(b1) << 16 | CORVALEN_ENDS16(b2) << 32 | CORVALEN_ENDS16(b3) << 48;
+    const std::uint64_t lead =
+        CORVALEN_LEADS16(b0) | CORVALEN_LEADS16(b1) << 16 | CORVALEN_LEADS16(b2) << 32 | CORVALEN_LEADS16(b3) << 48;
+#undef CORVALEN_ENDS16
+#undef CORVALEN_LEADS16
+    out.Ends[b] = ends;
+    out.Leads[b] = lead & leadOn;
+  }
+}
+
+__attribute__((target("avx2"))) void Avx2Masks(const unsigned char* p, std::size_t blocks, const LeadBytes& leads,
+                                               MaskArrays out) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i l0 = _mm256_set1_epi8(static_cast<char>(leads.Bytes[0]));
+  const __m256i l1 = _mm256_set1_epi8(static_cast<char>(leads.Bytes[1]));
+  const __m256i l2 = _mm256_set1_epi8(static_cast<char>(leads.Bytes[2]));
+  const std::uint64_t leadOn = leads.Count > 0 ? ~std::uint64_t{0} : 0;
+  for (std::size_t b = 0; b < blocks; ++b, p += kMaskBlock) {
+    // Written out: lambdas would not take the target's attribute.
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i endsLow = _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, lf));
+    const __m256i endsHigh = _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, lf));
+    const __m256i leadsLow = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, l0), _mm256_cmpeq_epi8(low, l1)),
+                                             _mm256_cmpeq_epi8(low, l2));
+    const __m256i leadsHigh = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(high, l0), _mm256_cmpeq_epi8(high, l1)), _mm256_cmpeq_epi8(high, l2));
+    const std::uint64_t ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(endsLow)) |
+                               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(endsHigh))} << 32;
+    const std::uint64_t lead = static_cast<std::uint32_t>(_mm256_movemask_epi8(leadsLow)) |
+                               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(leadsHigh))} << 32;
+    out.Ends[b] = ends;
+    out.Leads[b] = lead & leadOn;
+  }
+}
+
+bool ProcessorHas(VectorWay way) {
+  __builtin_cpu_init();
+  switch (way) {
+    case VectorWay::Bytewise: return true;
+    case VectorWay::Sse2: return __builtin_cpu_supports("sse2");
+    case VectorWay::Avx2: return __builtin_cpu_supports("avx2");
+  }
+  return false;
+}
+
+#else
+
+bool ProcessorHas(VectorWay way) { return way == VectorWay::Bytewise; }
+
+#endif
+
+MaskFunction FunctionOf(VectorWay way) {
+#ifdef CORVALEN_X86_VECTORS
+  if (way == VectorWay::Avx2) return Avx2Masks;
+  if (way == VectorWay::Sse2) return Sse2Masks;
+#endif
+  return BytewiseMasks;
+}
+
+VectorWay Widest() {
+  for (const VectorWay way : {VectorWay::Avx2, VectorWay::Sse2})
+    if (ProcessorHas(way)) return way;
+  return VectorWay::Bytewise;
+}
+
+VectorWay currentWay = Widest();
+MaskFunction currentFunction = FunctionOf(currentWay);
+
+}  // namespace
+
+bool VectorWayAvailable(VectorWay way) { return ProcessorHas(way); }
+
+VectorWay CurrentVectorWay() { return currentWay; }
+
+bool UseVectorWay(VectorWay way) {
+  if (!ProcessorHas(way)) return false;
+  currentWay = way;
+  currentFunction = FunctionOf(way);
+  return true;
+}
+
+const char* VectorWayName(VectorWay way) {
+  switch (way) {
+    case VectorWay::Bytewise: return "bytewise";
+    case VectorWay::Sse2: return "SSE2";
+    case VectorWay::Avx2: return "AVX2";
+  }
+  return "";
+}
+
+void MakeMasks(const unsigned char* p, std::size_t blocks, const LeadBytes& leads, MaskArrays out) {
+  currentFunction(p, blocks, leads, out);
+}
+
+BlockMasks MakeTailMasks(const unsigned char* p, std::size_t length, const LeadBytes& leads) {
+  unsigned char block[kMaskBlock];
+  std::memcpy(block, p, length);
+  // Filler that is neither a line end nor, past the bytes given, counted.
+  std::memset(block + length, 0, kMaskBlock - length);
+  BlockMasks masks;
+  currentFunction(block, 1, leads, {&masks.Ends, &masks.Leads});
+  const std::uint64_t kept = length == 0 ? 0 : ~std::uint64_t{0} >> (kMaskBlock - length);
+  masks.Ends &= kept;
+  masks.Leads &= kept;
+  return masks;
+}
+
+}  // namespace corvalen

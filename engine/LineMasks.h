@@ -1,0 +1,55 @@
+// Bit masks of the log, 64 bytes at a time: which bytes end a line and which
+// could begin a statement. Made with the widest vectors the processor has,
+// chosen when the program starts; tests may force each way.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace corvalen {
+
+inline constexpr std::size_t kMaskBlock = 64;
+
+// Bit i stands for byte i of a block of 64.
+struct BlockMasks {
+  std::uint64_t Ends = 0;   // CR or LF
+  std::uint64_t Leads = 0;  // one of the lead bytes
+};
+
+// Masks of many blocks, each kind in an array of its own so that the
+// blocks' masks can be taken on together.
+struct MaskArrays {
+  std::uint64_t* Ends;
+  std::uint64_t* Leads;
+};
+
+// Up to three lead bytes, the unused places holding a copy of the first.
+struct LeadBytes {
+  std::array<unsigned char, 3> Bytes{};
+  int Count = 0;
+};
+
+enum class VectorWay { Bytewise, Sse2, Avx2 };
+
+// Whether this build and this processor can make masks that way.
+bool VectorWayAvailable(VectorWay way);
+
+// The way in use: the widest available unless a test chose another.
+VectorWay CurrentVectorWay();
+
+// For tests: makes masks `way` from now on; false, changing nothing, when
+// it is not available.
+bool UseVectorWay(VectorWay way);
+
+const char* VectorWayName(VectorWay way);
+
+// The masks of `blocks` whole blocks of 64 bytes from `p`, into the arrays'
+// first `blocks` places.
+void MakeMasks(const unsigned char* p, std::size_t blocks, const LeadBytes& leads, MaskArrays out);
+
+// The masks of the first `length` (< 64) bytes from `p`; the rest of the
+// block counts as neither. Reads nothing past p + length.
+BlockMasks MakeTailMasks(const unsigned char* p, std::size_t length, const LeadBytes& leads);
+
+}  // namespace corvalen

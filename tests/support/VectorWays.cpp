@@ -1,0 +1,23 @@
+#include "VectorWays.h"
+
+namespace corvalen::testing {
+
+std::vector<VectorWay> AvailableVectorWays() {
+  std::vector<VectorWay> ways;
+  for (const VectorWay way : {VectorWay::Bytewise, VectorWay::Sse2, VectorWay::Avx2})
+    if (VectorWayAvailable(way)) ways.push_back(way);
+  return ways;
+}
+
+void ForEachVectorWay(const std::function<void(VectorWay)>& body) {
+  struct Restore {
+    VectorWay way = CurrentVectorWay();
+    ~Restore() { UseVectorWay(way); }
+  } restore;
+  for (const VectorWay way : AvailableVectorWays()) {
+    UseVectorWay(way);
+    body(way);
+  }
+}
+
+}  // namespace corvalen::testing
