@@ -14,11 +14,15 @@
 #include "GoCommand.h"
 #include "Options.h"
 #include "Process.h"
+#include "ProcessStart.h"
 #include "ProgressPrinter.h"
 #include "QuotedName.h"
 #include "RunSettings.h"
 #include "StandardStreams.h"
 #include "StandardText.h"
+#ifdef _WIN32
+#include "WindowsText.h"
+#endif
 
 namespace corvalen {
 namespace {
@@ -159,9 +163,7 @@ class ExtractOutcomes final : public GoFrontEnd {
   bool outputCreated_ = false;
 };
 
-}  // namespace
-
-int ExtractMain(int argc, char** argv) {
+int Extract(int argc, char** argv) {
   Arguments args;
   const std::string fault = ParseArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), args);
   if (!fault.empty()) return UsageError(fault);
@@ -170,6 +172,13 @@ int ExtractMain(int argc, char** argv) {
     case Arguments::Action::Version: return Print(VersionText());
     case Arguments::Action::Run: break;
   }
+#ifdef _WIN32
+  // Arguments come as UTF-8; the texts compared with the log are bytes of
+  // the ANSI code page, as a program's narrow arguments are.
+  for (std::string* text : {&args.texts.InsertPrefix, &args.texts.UpdatePrefix, &args.texts.DeletePrefix,
+                            &args.texts.Position, &args.texts.Separator})
+    *text = AnsiFromUtf8(*text);
+#endif
   PrepareSignals();
   StandardStreams files(DefaultFileSystem());
   ExtractOutcomes outcomes(args, files);
@@ -180,6 +189,13 @@ int ExtractMain(int argc, char** argv) {
   }
   if (files.ReaderGone()) EndAsReaderWent();
   return outcomes.Status();
+}
+
+}  // namespace
+
+int ExtractMain(int argc, char** argv) {
+  return RunGuarded([&] { return Extract(argc, argv); },
+                    [](const std::string& text) { Failure(text, {}); });
 }
 
 }  // namespace corvalen

@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdlib>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -15,7 +17,26 @@ namespace {
 
 volatile std::sig_atomic_t interruptingSignal = 0;
 
-#ifndef _WIN32
+#ifdef _WIN32
+HANDLE mainThread = nullptr;
+
+// Ctrl+C, Ctrl+Break and the console closing, as SIGINT stops a run on
+// POSIX. The handler runs on a thread of its own: the main thread sees the
+// flag at its next read, and a read that waits is cancelled.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  int signal = SIGTERM;
+  if (event == CTRL_C_EVENT) signal = SIGINT;
+  if (event == CTRL_BREAK_EVENT) signal = SIGBREAK;
+  if (interruptingSignal == 0) interruptingSignal = signal;
+  InterruptReads();
+  if (mainThread != nullptr) ::CancelSynchronousIo(mainThread);
+  // The process ends as soon as a close handler returns: this one waits for
+  // the main thread to write what was found and end it (Windows allows a
+  // few seconds).
+  if (signal == SIGTERM) ::Sleep(INFINITE);
+  return TRUE;
+}
+#else
 void OnStopSignal(int signal) {
   if (interruptingSignal == 0) interruptingSignal = signal;
   InterruptReads();
@@ -30,7 +51,13 @@ bool Ignored(int signal) {
 }  // namespace
 
 void PrepareSignals() {
-#ifndef _WIN32
+#ifdef _WIN32
+  const HANDLE process = ::GetCurrentProcess();
+  if (!::DuplicateHandle(process, ::GetCurrentThread(), process, &mainThread, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    mainThread = nullptr;
+  // Ctrl+C stays ignored if it was when the process started.
+  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+#else
   PrepareReadInterruption();
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
@@ -49,8 +76,13 @@ void PrepareSignals() {
 int InterruptingSignal() { return interruptingSignal; }
 
 std::string InterruptedText(int signal, const std::string& outputPath) {
+#ifdef _WIN32
+  const char* name = signal == SIGINT     ? "Ctrl+C"
+                     : signal == SIGBREAK ? "Ctrl+Break"
+                     : signal == SIGTERM  ? "the console closing"
+                                          : "a signal";
+#else
   const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
-#ifndef _WIN32
   if (signal == SIGHUP) name = "SIGHUP";
 #endif
   std::string text = std::string("interrupted by ") + name;
@@ -68,7 +100,9 @@ void EndBySignal(int signal) {
   ::raise(signal);
   ::_exit(128 + signal);
 #else
-  std::_Exit(128 + signal);
+  // What a console program ended by Ctrl+C returns, whichever event it was.
+  (void)signal;
+  ::ExitProcess(STATUS_CONTROL_C_EXIT);
 #endif
 }
 

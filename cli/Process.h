@@ -1,4 +1,5 @@
 // The extractor's process around a run: what SIGINT, SIGTERM and SIGHUP do to it
+// (on Windows: Ctrl+C, Ctrl+Break and the console closing)
 // (SIGPIPE and SIGXFSZ are ignored from the start, see ProcessStart.h).
 #pragma once
 

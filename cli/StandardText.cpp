@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "WindowsText.h"
 #else
 #include <unistd.h>
 #endif
@@ -24,8 +26,18 @@ HANDLE StandardHandle(int fd) {
 
 }  // namespace
 
+// What is said is UTF-8 (file names as typed). A console is handed UTF-16,
+// which it shows whatever its code page; a file or a pipe gets the UTF-8.
 int WriteAll(int fd, std::string_view text) {
   const HANDLE handle = StandardHandle(fd);
+  DWORD mode = 0;
+  if (!text.empty() && ::GetConsoleMode(handle, &mode)) {
+    const std::wstring wide = WideFromUtf8(text);
+    DWORD put = 0;
+    if (!::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &put, nullptr))
+      return static_cast<int>(::GetLastError());
+    return 0;
+  }
   while (!text.empty()) {
     DWORD put = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));

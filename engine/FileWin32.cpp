@@ -8,20 +8,23 @@
 #include <algorithm>
 #include <atomic>
 
+#include "DeviceNames.h"
 #include "File.h"
 #include "FileMessages.h"
+#include "WindowsText.h"
 
 namespace corvalen {
 namespace {
 
+// UTF-8, as the names beside it in the same message.
 std::string SystemMessage(DWORD error) {
-  char* text = nullptr;
-  const DWORD length = ::FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0,
+      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0,
       nullptr);
   std::string message;
-  if (length > 0 && text != nullptr) message.assign(text, length);
+  if (length > 0 && text != nullptr) message = Utf8FromWide(std::wstring_view(text, length));
   if (text != nullptr) ::LocalFree(text);
   while (!message.empty() && static_cast<unsigned char>(message.back()) <= ' ') message.pop_back();
   if (message.empty()) message = "system error " + std::to_string(error);
@@ -75,6 +78,7 @@ class Win32InputFile final : public InputFile {
     if (!::ReadFile(handle_.get(), buffer, want, &got, nullptr)) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // the writer has finished
+      if (ReadsInterrupted()) throw ReadInterrupted(Describe("Stopped reading", path_, error));
       throw FileError(Describe("Cannot read", path_, error));
     }
     position_ += got;
@@ -141,7 +145,7 @@ class Win32OutputFile final : public OutputFile {
 class Win32FileSystem final : public FileSystem {
  public:
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override {
-    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw FileError(Describe("Cannot open", path, ::GetLastError()));
     Handle guard(handle);
@@ -155,18 +159,27 @@ class Win32FileSystem final : public FileSystem {
   }
 
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override {
+    // Opened, such a name would take the statements to a device and
+    // throw them away or send them to a port. NUL alone is asked for.
+    if (!IsPlainNullDevice(path)) {
+      const std::string device = DeviceBehindName(path);
+      if (!device.empty())
+        throw FileError(FileFailureText("Cannot create", path, "Windows takes this name for the device " + device +
+                                                                   ", not for a file"));
+    }
+    const std::wstring name = SystemPath(path);
     // The sharing modes would refuse the log too; asked first, so that the
     // user is told it is the log rather than a sharing violation.
     if (IsTheLog(path, input)) throw FileError(LogAsOutputText(path));
     // Windows refuses to overwrite a read-only file, but Wine run by root
     // does not.
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
       throw FileError(Describe("Cannot create", path, ERROR_ACCESS_DENIED));
     // Shared with nobody: the open fails with a sharing violation, before
     // truncating, while any handle to the file is open (the log included).
-    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw FileError(Describe("Cannot create", path, ::GetLastError()));
     return std::make_unique<Win32OutputFile>(path, handle);
@@ -177,7 +190,7 @@ class Win32FileSystem final : public FileSystem {
     const std::optional<FileIdentity> log = input.Identity();
     if (!log) return false;
     // No access asked: opens whoever holds the file, touches nothing.
-    Handle existing(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    Handle existing(::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (existing.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(existing.get(), &info)) return false;

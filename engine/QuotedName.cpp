@@ -12,14 +12,10 @@ std::size_t PrintableSequence(std::string_view text) {
   const unsigned char lead = byte(0);
   if (lead >= 0x20 && lead < 0x7F) return 1;
   if (lead < 0x80) return 0;
-#ifdef _WIN32
-  // Names are in the ANSI code page, one byte a character.
-  return 1;
-#else
+  // Names are UTF-8 on every system (the Windows programs convert theirs).
   std::size_t length = 0;
   const char32_t c = DecodeUtf8(text, length);
   return c == kNotUtf8 || c < 0xA0 ? 0 : length;
-#endif
 }
 
 void AppendEscaped(std::string& out, unsigned char byte) {

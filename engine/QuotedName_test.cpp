@@ -30,16 +30,12 @@ TEST(QuotedName, ControlBytesAndQuotesAreEscapedTheWayTheShellReadsThem) {
       {"del\x7F", "'del'$'\\177'"},
       {"C:\\JDEDEBUG.LOG", "'C:\\JDEDEBUG.LOG'"},
       {"$HOME `x` \"q\"", "'$HOME `x` \"q\"'"},
-#ifndef _WIN32
       {"d\xC3\xA9" "bogue", "'d\xC3\xA9" "bogue'"},            // UTF-8 kept
       {"\xE2\x82\xAC \xF0\x9F\x98\x80", "'\xE2\x82\xAC \xF0\x9F\x98\x80'"},
       {"csi\xC2\x9B" "2J", "'csi'$'\\302\\233''2J'"},            // a C1 control as UTF-8
       {"latin1 \xE9\xE8", "'latin1 '$'\\351\\350'"},             // not UTF-8
       {"cut\xE2\x82", "'cut'$'\\342\\202'"},
       {"raw\x9B", "'raw'$'\\233'"},
-#else
-      {"latin1 \xE9\xE8", "'latin1 \xE9\xE8'"},  // the ANSI code page, one byte a character
-#endif
   };
   for (const auto& c : cases) EXPECT_EQ(QuotedName(c.name), c.shown) << c.shown;
 }

@@ -159,5 +159,51 @@ TEST_F(ExtractorFiles, ManyRunsAtOnceOntoTheSameOutput) {
   EXPECT_EQ(ReadAll(Path("out")), expected);
 }
 
+// A symbolic link to a file that does not exist yet is written as
+// `cat > link` writes it: the file it names is made. Where that cannot be
+// done, the cause is the true one.
+TEST_F(ExtractorFiles, ALinkToAMissingFileMakesThatFile) {
+  const std::string log = SomeLog(20);
+  Write(Path("log"), log);
+  fs::create_directory(Path("sub"));
+  fs::create_symlink("target.out", Path("relative"));
+  fs::create_symlink(Path("absolute.out"), Path("absolute"));
+  fs::create_symlink("relative", Path("chain"));            // a link to a dangling link
+  fs::create_symlink("../made.out", Path("sub/up"));        // relative to the link's own folder
+  fs::create_symlink("no/such/folder/x.out", Path("nofolder"));
+  fs::create_symlink("loop", Path("loop"));
+  struct Case {
+    std::string output;
+    std::string made;   // the file that holds the statements; empty when refused
+    std::string cause;  // the second line when refused
+  } cases[] = {
+      {Path("relative"), Path("target.out"), ""},
+      {Path("absolute"), Path("absolute.out"), ""},
+      {Path("chain"), Path("target.out"), ""},
+      {Path("sub/up"), Path("made.out"), ""},
+      {Path("nofolder"), "", "Cannot create '" + Path("nofolder") + "': No such file or directory"},
+      {Path("loop"), "", "Cannot create '" + Path("loop") + "': Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    for (const std::string& made : {Path("target.out"), Path("absolute.out"), Path("made.out")}) fs::remove(made);
+    const ProcessResult r = Extract({Path("log"), c.output});
+    EXPECT_TRUE(fs::is_symlink(c.output));
+    if (!c.made.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(ReadAll(c.made), Expected(log));
+      // And again, now that the file is there.
+      EXPECT_EQ(Extract({Path("log"), c.output}).status, 0);
+      EXPECT_EQ(ReadAll(c.made), Expected(log));
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: " + c.cause + "\n");
+    }
+  }
+  EXPECT_FALSE(fs::exists(Path("no")));
+  EXPECT_EQ(ReadAll(Path("log")), log);
+}
+
 }  // namespace
 }  // namespace corvalen

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +224,74 @@ TEST_F(PipesAndSignals, ASignalWhileWaitingForTheOutputsReader) {
   const ProcessResult r = Ended(p);
   EXPECT_EQ(r.signal, SIGINT);
   EXPECT_EQ(r.err, "corvalen-extract: interrupted by SIGINT\n");
+}
+
+// `corvalen-extract - out < log` holds the log as `corvalen-extract log out`
+// does: another run may not write over it while it is read. The first run
+// waits for the reader of its named-pipe output, its log open, while the
+// second is tried.
+TEST_F(PipesAndSignals, ALogOnStandardInputIsHeldAsOneGivenByName) {
+  const std::string log = Statements(50);
+  Write(Path("log"), log);
+  Write(Path("small"), Statements(2));
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  for (const bool byName : {false, true}) {
+    SCOPED_TRACE(byName ? "by name" : "on standard input");
+    const int in = ::open(Path("log").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    Process reading(Extract({byName ? Path("log") : "-", Path("fifo")}), {.in = in});
+    ::close(in);
+    ASSERT_TRUE(WaitUntilSleeping(reading.Pid()));
+    const ProcessResult second = testing::RunProcess(Extract({Path("small"), Path("log")}));
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: Cannot create '" +
+                              Path("log") + "': Device or resource busy\n");
+    EXPECT_EQ(ReadAll(Path("log")), log);
+    // The first run then reads the log whole.
+    const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(ReadToEnd(reader), Expected(log));
+    ::close(reader);
+    EXPECT_EQ(Ended(reading).status, 0);
+  }
+}
+
+// `ulimit -n` of 3 to 6: the pipe made at the start, the log and the
+// statements file each find no descriptor in turn. Each is told in the
+// extractor's own words, exit status 1, never an abort. With 3, standard
+// input is closed, or the system's loader could not even open the C++
+// library and the program would never start.
+TEST_F(PipesAndSignals, NoDescriptorLeftIsToldNeverAnAbort) {
+  Write(Path("log"), Statements(3));
+  struct Case {
+    int limit;
+    bool inputClosed;
+    std::string firstLine;  // then the cause, ending in the system's words
+  } cases[] = {
+      {3, true, "corvalen-extract: Cannot make a pipe: Too many open files"},
+      {4, false, "corvalen-extract: Cannot make a pipe: Too many open files"},
+      {5, false, "corvalen-extract: Cannot open input file"},
+      {6, false, "corvalen-extract: Cannot open output file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(c.limit));
+    Process p({"/usr/bin/prlimit", "--nofile=" + std::to_string(c.limit), "--", CORVALEN_EXTRACT, Path("log"),
+               Path("out")},
+              {.in = c.inputClosed ? kClosed : testing::kDefault});
+    const ProcessResult r = Ended(p);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.substr(0, c.firstLine.size() + 1), c.firstLine + "\n");
+    const std::string end = ": Too many open files\n";
+    ASSERT_GE(r.err.size(), end.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - end.size()), end) << r.err;
+    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_FALSE(fs::exists(Path("out")));
+  }
+  // One more is enough for the run.
+  const ProcessResult r =
+      testing::RunProcess({"/usr/bin/prlimit", "--nofile=7", "--", CORVALEN_EXTRACT, Path("log"), Path("out")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("out")), Expected(Statements(3)));
 }
 
 }  // namespace

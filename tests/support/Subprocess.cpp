@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "WindowsText.h"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -31,24 +33,24 @@ std::string Slurp(const std::string& path) {
 #ifdef _WIN32
 // Quoted so that the C runtime's parsing of the command line gives the
 // argument back unchanged: backslashes are literal unless a quote follows.
-void AppendQuoted(std::string& line, const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+void AppendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
     line += arg;
     return;
   }
-  line += '"';
+  line += L'"';
   std::size_t backslashes = 0;
-  for (const char c : arg) {
-    if (c == '\\') {
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
       ++backslashes;
       continue;
     }
-    line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
     backslashes = 0;
     line += c;
   }
-  line.append(backslashes * 2, '\\');
-  line += '"';
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
 }
 
 HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition) {
@@ -62,7 +64,14 @@ HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition)
 
 #ifdef _WIN32
 
+// Bytes of the ANSI code page, as CreateProcessA takes them.
 ProcessResult RunProcess(const std::vector<std::string>& argv) {
+  std::vector<std::wstring> wide;
+  for (const std::string& arg : argv) wide.push_back(WideFromAnsi(arg));
+  return RunProcess(wide);
+}
+
+ProcessResult RunProcess(const std::vector<std::wstring>& argv) {
   ProcessResult result;
   const std::string dir = MakeTempDirectory("corvalen-run-");
   if (dir.empty() || argv.empty()) return result;
@@ -71,12 +80,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
   const HANDLE in = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
   const HANDLE out = InheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
   const HANDLE err = InheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
-  std::string line;
-  for (const std::string& arg : argv) {
-    if (!line.empty()) line += ' ';
+  std::wstring line;
+  for (const std::wstring& arg : argv) {
+    if (!line.empty()) line += L' ';
     AppendQuoted(line, arg);
   }
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in;
@@ -84,7 +93,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
   if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-      ::CreateProcessA(argv[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+      ::CreateProcessW(argv[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                        &startup, &process)) {
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
@@ -118,8 +127,11 @@ std::string MakeTempDirectory(const std::string& prefix) {
 Process::Process(const std::vector<std::string>& argv, ProcessStdio stdio) {
   char outPath[] = "/tmp/corvalen-out-XXXXXX";
   char errPath[] = "/tmp/corvalen-err-XXXXXX";
-  const int outFd = ::mkstemp(outPath);
-  const int errFd = ::mkstemp(errPath);
+  // Never inherited beyond the places made for them: a child must start
+  // with the descriptors it is given and no others (a test of the limit on
+  // descriptors counts them).
+  const int outFd = ::mkostemp(outPath, O_CLOEXEC);
+  const int errFd = ::mkostemp(errPath, O_CLOEXEC);
   outPath_ = outPath;
   errPath_ = errPath;
   posix_spawn_file_actions_t actions;
@@ -138,6 +150,8 @@ Process::Process(const std::vector<std::string>& argv, ProcessStdio stdio) {
   place(stdio.in, 0, -1);
   place(stdio.out, 1, outFd);
   place(stdio.err, 2, errFd);
+  // Whatever this process was handed (by ctest, say) is not the child's.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

@@ -19,6 +19,10 @@ struct ProcessResult {
 
 // Standard input is empty; the arguments reach the program byte for byte.
 ProcessResult RunProcess(const std::vector<std::string>& argv);
+#ifdef _WIN32
+// The arguments as UTF-16, for names the ANSI code page cannot hold.
+ProcessResult RunProcess(const std::vector<std::wstring>& argv);
+#endif
 
 #ifndef _WIN32
 // Where a started program's standard descriptors come from: kDefault is

@@ -87,8 +87,8 @@ TEST_F(ExtractWindows, TheLogAsItsOwnOutputIsRefusedByAnySpelling) {
        {Path("log"), Path("LOG"), Path("Log "), Path("hard"), Path("sub\\..\\log"), slashes}) {
     const ProcessResult r = Extract({Path("log"), output});
     ExpectFailure(r, "Cannot open output file");
-    EXPECT_NE(r.err.find("corvalen-extract: '" + output.substr(0, output.find_last_not_of(' ') + 1) +
-                         "' is the log being read"),
+    // The name as given, its trailing blank included: the system drops it.
+    EXPECT_NE(r.err.find("corvalen-extract: '" + output + "' is the log being read"),
               std::string::npos)
         << r.err;
     ASSERT_EQ(ReadAll(Path("log")), kLog) << output;

@@ -93,7 +93,7 @@ void TfrmAbout::ShowModal() {
   ::ShowWindow(handle_, SW_SHOW);
   MSG message;
   while (!closed_) {
-    const BOOL got = ::GetMessageA(&message, nullptr, 0, 0);
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
     if (got <= 0) {
       // The program is ending: the loop outside must see it too.
       ::PostQuitMessage(static_cast<int>(message.wParam));

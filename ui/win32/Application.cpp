@@ -5,6 +5,7 @@
 #include "About.h"
 #include "GoCommand.h"
 #include "Main.h"
+#include "WindowsText.h"
 
 namespace corvalen::win32 {
 namespace {
@@ -89,12 +90,14 @@ void ShowMainForm() {
 void DispatchOne(MSG& message) {
   if (frmMain != nullptr && frmMain->PreTranslate(message)) return;
   ::TranslateMessage(&message);
-  ::DispatchMessageA(&message);
+  ::DispatchMessageW(&message);
 }
 
 int RunMessageLoop() {
   MSG message;
-  while (::GetMessageA(&message, nullptr, 0, 0) > 0) DispatchOne(message);
+  // Wide messages: a character typed into a file name's field is not
+  // narrowed to the ANSI code page on its way.
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) DispatchOne(message);
   return static_cast<int>(message.wParam);
 }
 
@@ -110,7 +113,9 @@ bool ShowScreenCursor() {
 }
 
 void ShowFailure(HWND owner, const std::string& text) {
-  ::MessageBoxA(owner, FailureText(text).c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONSTOP);
+  // The text is UTF-8 (file names as typed); the title is the ANSI code page's.
+  ::MessageBoxW(owner, WideFromUtf8(FailureText(text)).c_str(), WideFromAnsi(ApplicationTitle()).c_str(),
+                MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace corvalen::win32

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "WindowsText.h"
+
 namespace corvalen::win32 {
 namespace {
 
@@ -86,6 +88,11 @@ void DrawGlyph(HDC dc, int left, int top, bool disabled) {
 HWND Create(DWORD exStyle, const char* className, const char* text, DWORD style, HWND parent, int id) {
   return ::CreateWindowExA(exStyle, className, text, style | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+}
+
+HWND CreateWide(DWORD exStyle, const wchar_t* className, const char* text, DWORD style, HWND parent, int id) {
+  return ::CreateWindowExW(exStyle, className, WideFromAnsi(text).c_str(), style | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
 }
 
 }  // namespace
@@ -173,7 +180,9 @@ std::vector<HWND> CreateComponents(HWND window, const Layout& layout) {
         }
         break;
       case Kind::Edit:
-        h = Create(WS_EX_CLIENTEDGE, "EDIT", c.Text, WS_TABSTOP | ES_AUTOHSCROLL, parent, id);
+      case Kind::FileNameEdit:
+        h = c.Type == Kind::Edit ? Create(WS_EX_CLIENTEDGE, "EDIT", c.Text, WS_TABSTOP | ES_AUTOHSCROLL, parent, id)
+                                 : CreateWide(WS_EX_CLIENTEDGE, L"EDIT", c.Text, WS_TABSTOP | ES_AUTOHSCROLL, parent, id);
         // The texts are taken as typed, however long.
         ::SendMessageA(h, EM_SETLIMITTEXT, 0, 0);
         break;

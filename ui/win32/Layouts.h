@@ -8,7 +8,9 @@
 
 namespace corvalen::win32 {
 
-enum class Kind { Panel, Label, Edit, BitmapButton, Image };
+// A file name's edit holds UTF-16, so that it takes any name the system can;
+// the other texts are 8-bit, in the ANSI code page.
+enum class Kind { Panel, Label, Edit, FileNameEdit, BitmapButton, Image };
 
 struct Component {
   const char* Name;

@@ -8,6 +8,7 @@
 #include "GoCommand.h"
 #include "Layouts.h"
 #include "Placement.h"
+#include "WindowsText.h"
 
 namespace corvalen::win32 {
 
@@ -28,6 +29,13 @@ std::string Text(HWND control) {
   std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(control)) + 1, '\0');
   text.resize(static_cast<std::size_t>(::GetWindowTextA(control, text.data(), static_cast<int>(text.size()))));
   return text;
+}
+
+// A file name's field: UTF-16, handed on as UTF-8.
+std::string FileNameText(HWND control) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  return Utf8FromWide(text);
 }
 
 void RegisterMainClass() {
@@ -185,7 +193,9 @@ bool TfrmMain::PreTranslate(MSG& message) {
     if (!repeated) btGoClick();
     return true;
   }
-  return ::IsDialogMessageA(handle_, &message) != 0;
+  // The wide call, so that characters typed into the file names' fields
+  // reach them whole.
+  return ::IsDialogMessageW(handle_, &message) != 0;
 }
 
 void TfrmMain::FormActivate() {
@@ -199,8 +209,8 @@ void TfrmMain::FormActivate() {
 
 void TfrmMain::btGoClick() {
   SettingsTexts texts;
-  texts.InputFileName = Text(edInputFile);
-  texts.OutputFileName = Text(edOutputFile);
+  texts.InputFileName = FileNameText(edInputFile);
+  texts.OutputFileName = FileNameText(edOutputFile);
   texts.InsertPrefix = Text(edInsert);
   texts.UpdatePrefix = Text(edUpdate);
   texts.DeletePrefix = Text(edDELETE);
