@@ -23,7 +23,7 @@ group_packages() {
            xvfb xauth fonts-dejavu-core fonts-liberation ;;
     test) echo libgtest-dev dpkg-dev file ;;  # file and dpkg-dev: the package test
     windows)
-      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine
+      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine wixl msitools
       local runs32
       runs32=$(bash scripts/runs-32bit.sh)
       if [ "$runs32" = yes ]; then echo wine32:i386; fi ;;
