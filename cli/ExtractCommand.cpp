@@ -14,6 +14,7 @@
 #include "GoCommand.h"
 #include "Options.h"
 #include "Process.h"
+#include "ProcessStart.h"
 #include "ProgressPrinter.h"
 #include "QuotedName.h"
 #include "RunSettings.h"
@@ -162,9 +163,7 @@ class ExtractOutcomes final : public GoFrontEnd {
   bool outputCreated_ = false;
 };
 
-}  // namespace
-
-int ExtractMain(int argc, char** argv) {
+int Extract(int argc, char** argv) {
   Arguments args;
   const std::string fault = ParseArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), args);
   if (!fault.empty()) return UsageError(fault);
@@ -190,6 +189,13 @@ int ExtractMain(int argc, char** argv) {
   }
   if (files.ReaderGone()) EndAsReaderWent();
   return outcomes.Status();
+}
+
+}  // namespace
+
+int ExtractMain(int argc, char** argv) {
+  return RunGuarded([&] { return Extract(argc, argv); },
+                    [](const std::string& text) { Failure(text, {}); });
 }
 
 }  // namespace corvalen

@@ -125,6 +125,16 @@ bool RunLock(int fd, short type, struct flock* conflict = nullptr) {
   return false;
 }
 
+// Takes the log's part of the lock protocol; refuses the statements file
+// of a run in progress. Only a regular file can be cut or written over; a
+// named pipe may well be another run's output on its way to this one.
+void HoldAsLog(const std::string& path, int fd, const struct stat& st) {
+  struct flock conflict {};
+  if (S_ISREG(st.st_mode) && !RunLock(fd, F_RDLCK, &conflict) && conflict.l_type == F_WRLCK &&
+      conflict.l_start == kRunLockByte && conflict.l_len == 1)
+    throw FileError(OutputOfAnotherRunText(path));
+}
+
 // How a read that may find no data yet waits for it.
 enum class Waiting {
   None,       // a regular file: data or its end are always there
@@ -139,6 +149,14 @@ class PosixInputFile final : public InputFile {
   // follows is the log.
   PosixInputFile(std::string path, int fd, Waiting waiting, std::int64_t start = 0)
       : path_(std::move(path)), fd_(fd), waiting_(waiting), start_(start) {}
+
+  // A file handed over shares its lock with whoever else holds it open (the
+  // one who started us may keep it): the lock goes with the run, not later.
+  ~PosixInputFile() override {
+    if (shared_) RunLock(fd_.get(), F_UNLCK);
+  }
+
+  void Shared() { shared_ = true; }
 
   std::size_t Read(void* buffer, std::size_t n) override {
     for (;;) {
@@ -191,6 +209,7 @@ class PosixInputFile final : public InputFile {
   Waiting waiting_;
   std::int64_t start_;
   std::int64_t position_ = 0;
+  bool shared_ = false;
 };
 
 class PosixOutputFile final : public OutputFile {
@@ -226,6 +245,18 @@ class PosixOutputFile final : public OutputFile {
   Descriptor fd_;
 };
 
+// Where the symbolic link `path` points, as a path from where we are; `path`
+// itself when it is no link.
+std::string LinkTarget(const std::string& path) {
+  std::string target(4096, '\0');
+  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+  target.resize(static_cast<std::size_t>(length));
+  const std::size_t folderEnd = path.rfind('/');
+  if (target.front() == '/' || folderEnd == std::string::npos) return target;
+  return path.substr(0, folderEnd + 1) + target;
+}
+
 // A file without any write permission is read-only even to root.
 bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
@@ -238,15 +269,13 @@ class PosixFileSystem final : public FileSystem {
     struct stat st;
     if (::fstat(fd, &st) != 0) throw FileError(Describe("Cannot open", path, errno));
     if (S_ISDIR(st.st_mode)) throw FileError(Describe("Cannot open", path, EISDIR));
-    // Only a regular file can be cut or written over; a named pipe may well
-    // be another run's output on its way to this one.
-    struct flock conflict {};
-    if (S_ISREG(st.st_mode) && !RunLock(fd, F_RDLCK, &conflict) && conflict.l_type == F_WRLCK &&
-        conflict.l_start == kRunLockByte && conflict.l_len == 1)
-      throw FileError(OutputOfAnotherRunText(path));
+    HoldAsLog(path, fd, st);
     // Pipes, terminals and devices may keep a read waiting: made
     // non-blocking, the wait is a poll that an interruption ends.
     const bool mayWait = !S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
+    // Read once from start to end: the system may read further ahead. Only
+    // a hint, so its failure does not matter.
+    if (S_ISREG(st.st_mode)) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return std::make_unique<PosixInputFile>(path, guard.release(), mayWait ? Waiting::Poll : Waiting::None);
   }
 
@@ -261,12 +290,16 @@ class PosixFileSystem final : public FileSystem {
     // would keep a pipe from ever breaking or waiting for its reader.
     int fd = -1;
     bool created = false;
+    std::string target = path;  // where a missing file is made
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
       fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
       if (fd >= 0 || errno != ENOENT) break;
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
       created = fd >= 0;
       if (fd < 0 && errno != EEXIST) break;
+      // A symbolic link to a missing file: its target is made, as
+      // `cat > link` makes it (and known as made by us, as above).
+      if (fd < 0) target = LinkTarget(target);
     }
     if (fd < 0) throw FileError(Describe("Cannot create", path, errno));
     auto file = std::make_unique<PosixOutputFile>(path, fd);
@@ -303,11 +336,16 @@ std::unique_ptr<InputFile> OpenStandardInput() {
   struct stat st;
   if (::fstat(fd, &st) != 0) throw FileError(Describe("Cannot open", kStandardStreamName, errno));
   if (S_ISDIR(st.st_mode)) throw FileError(Describe("Cannot open", kStandardStreamName, EISDIR));
+  // A file given as standard input is held as one given by name (the lock
+  // is on the open file, which the shell opened for us alone).
+  HoldAsLog(kStandardStreamName, fd, st);
   // A regular file may be handed over part read: only the rest is the log.
   const off_t at = S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : 0;
-  return std::make_unique<PosixInputFile>(kStandardStreamName, guard.release(),
-                                          S_ISREG(st.st_mode) ? Waiting::None : Waiting::PollFirst,
-                                          at > 0 ? at : 0);
+  auto file = std::make_unique<PosixInputFile>(kStandardStreamName, guard.release(),
+                                               S_ISREG(st.st_mode) ? Waiting::None : Waiting::PollFirst,
+                                               at > 0 ? at : 0);
+  if (S_ISREG(st.st_mode)) file->Shared();
+  return file;
 }
 
 std::unique_ptr<OutputFile> CreateStandardOutput(const InputFile& input) {

@@ -109,6 +109,42 @@ TEST_F(FilePosixTest, AnOutputIsHeldUnshared) {
   EXPECT_THROW(files_.CreateOutput(Path("a"), *other), FileError);
 }
 
+// A log handed over as standard input is held as one opened by name.
+TEST_F(FilePosixTest, StandardInputThatIsAFileIsHeldAsALog) {
+  Write(Path("log"), "line\n");
+  Write(Path("other"), "x");
+  const int savedInput = ::dup(STDIN_FILENO);
+  ASSERT_GE(savedInput, 0);
+  const auto inputFrom = [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::dup2(fd, STDIN_FILENO), STDIN_FILENO);
+    ::close(fd);
+  };
+  inputFrom(Path("log"));
+  auto log = OpenStandardInput();
+  // Another run may not make it its output while it is read, and may once
+  // the run is over, though standard input is still open on it.
+  auto other = files_.OpenInput(Path("other"));
+  EXPECT_THROW(files_.CreateOutput(Path("log"), *other), FileError);
+  EXPECT_EQ(ReadAll(Path("log")), "line\n");
+  log.reset();
+  EXPECT_NO_THROW(files_.CreateOutput(Path("log"), *other));
+
+  // The statements file of a run in progress is no log, even on standard input.
+  auto output = files_.CreateOutput(Path("out"), *other);
+  output->Write("busy", 4);
+  inputFrom(Path("out"));
+  try {
+    OpenStandardInput();
+    ADD_FAILURE() << "another run's statements file was taken as the log";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.what(), OutputOfAnotherRunText(kStandardStreamName));
+  }
+  ASSERT_EQ(::dup2(savedInput, STDIN_FILENO), STDIN_FILENO);
+  ::close(savedInput);
+}
+
 TEST_F(FilePosixTest, TheLogIsKnownThroughAnyWrapper) {
   Write(Path("log"), "line\n");
   // A wrapper that changes nothing the file layer asks about.

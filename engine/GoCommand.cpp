@@ -21,18 +21,6 @@
 namespace corvalen {
 namespace {
 
-std::string Describe(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::bad_alloc&) {
-    return "Out of memory";
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown failure";
-  }
-}
-
 // Busy(false) follows Busy(true) whatever leaves the run.
 class BusyState {
  public:
@@ -79,6 +67,18 @@ const std::locale& Utf8Locale() {
 
 }  // namespace
 
+std::string ExceptionText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return "Out of memory";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown failure";
+  }
+}
+
 const char* RefusalMessage(Refusal refusal) {
   switch (refusal) {
     case Refusal::Position: return "Position is not a valid number";
@@ -100,7 +100,7 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
   try {
     input = files.OpenInput(settings->InputFileName);
   } catch (...) {
-    frontEnd.Refused(Refusal::Input, Describe(std::current_exception()));
+    frontEnd.Refused(Refusal::Input, ExceptionText(std::current_exception()));
     return GoOutcome::Refused;
   }
   TheInputReader.Reset();
@@ -109,7 +109,7 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
   try {
     output = files.CreateOutput(settings->OutputFileName, *input);
   } catch (...) {
-    frontEnd.Refused(Refusal::Output, Describe(std::current_exception()));
+    frontEnd.Refused(Refusal::Output, ExceptionText(std::current_exception()));
     return GoOutcome::Refused;  // the input closes here, once the message is gone
   }
 
@@ -125,13 +125,13 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
       frontEnd.Reading(*shown);
       stats = ExtractionRun(*settings, *input, *output, frontEnd.Progress());
     } catch (...) {
-      failure = Describe(std::current_exception());
+      failure = ExceptionText(std::current_exception());
     }
     input.reset();
     try {
       output->Close();
     } catch (...) {
-      if (!failure) failure = Describe(std::current_exception());
+      if (!failure) failure = ExceptionText(std::current_exception());
     }
     output.reset();
   }

@@ -3,6 +3,7 @@
 // is handed into what its user sees: boxes, a label, lines, an exit status.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,9 @@ enum class GoOutcome { Done, Refused, Failed };
 
 GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& frontEnd,
                     const SettingsRules& rules = {});
+
+// What an exception says, as a failure is told: its text, or "Out of memory".
+std::string ExceptionText(const std::exception_ptr& failure);
 
 // A failure's text as the user is shown it: a full stop is added unless the
 // text ends in one or in a byte of lower code.

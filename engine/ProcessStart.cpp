@@ -1,5 +1,7 @@
 #include "ProcessStart.h"
 
+#include "GoCommand.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,6 +29,18 @@ bool PrepareProcess() {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   return true;
+}
+
+int RunGuarded(const std::function<int()>& body, const std::function<void(const std::string&)>& tell) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    try {
+      tell(ExceptionText(std::current_exception()));
+    } catch (...) {
+    }
+    return 1;
+  }
 }
 
 }  // namespace corvalen

@@ -8,6 +8,9 @@
 // of failing with a cause that can be told.
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace corvalen {
 
 // Opens /dev/null on each of descriptors 0 to 2 that is closed, and ignores
@@ -15,5 +18,11 @@ namespace corvalen {
 // not be opened; the caller should then end at once. Nothing to do on
 // Windows.
 bool PrepareProcess();
+
+// Runs a program's body. An exception that leaves it (no descriptor left
+// for a pipe made at the start, memory run out) is told through `tell`, in
+// the words a failed run would use (ExceptionText), and gives exit status 1,
+// where it would end the process by terminate.
+int RunGuarded(const std::function<int()>& body, const std::function<void(const std::string&)>& tell) noexcept;
 
 }  // namespace corvalen

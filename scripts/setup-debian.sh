@@ -21,7 +21,9 @@ group_packages() {
     window)
       echo g++ cmake ninja-build pkg-config libcli11-dev scdoc qt6-base-dev qt6-base-dev-tools libgl-dev \
            xvfb xauth fonts-dejavu-core fonts-liberation ;;
-    test) echo libgtest-dev dpkg-dev file ;;  # file and dpkg-dev: the package test
+    # file, dpkg-dev and the rest: the package test (lintian, the desktop
+    # entry and metainfo, the completions in each shell)
+    test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish ;;
     windows)
       echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine wixl msitools
       local runs32
