@@ -69,13 +69,17 @@ TEST_P(ConsoleEvents, WhatWasFoundIsWrittenOneLineSaysSoAndTheStatusIsCtrlCs) {
   // only Ctrl+C as Windows does.
   ASSERT_TRUE(::CreateProcessW(WideFromAnsi(CORVALEN_EXTRACT).c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                                nullptr, nullptr, &startup, &process));
-  ::CloseHandle(readEnd);
   ::CloseHandle(errFile);
 
   DWORD put = 0;
   ASSERT_TRUE(::WriteFile(writeEnd, kLog.data(), static_cast<DWORD>(kLog.size()), &put, nullptr));
-  // Once the statements file exists, the run has begun and the handler is in place.
-  for (int i = 0; i < 1000 && ::GetFileAttributesA(out.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) ::Sleep(10);
+  // Once the pipe is empty the extractor has the log; the event comes while
+  // it waits for more.
+  DWORD left = kLog.size();
+  for (int i = 0; i < 1000 && ::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &left, nullptr) && left > 0; ++i)
+    ::Sleep(10);
+  ASSERT_EQ(left, 0u);
+  ::CloseHandle(readEnd);
 
   // As the console delivers an event: a thread started in the process at the
   // system's routine that calls the process's handlers. (Wine's
