@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "AllocationWatch.h"
 #include "ByteModel.h"
 #include "MemoryFiles.h"
 #include "ReadAhead.h"
@@ -182,10 +183,25 @@ TEST(ExtractionRun, ProgressAfterEachStatementMovesInBufferSteps) {
 }
 
 TEST(ExtractionRun, ALongLineIsNotHeldWhole) {
-  // A 30 MB line that holds a statement: only what the search can see is kept.
-  std::string log = kLead + "UPDATE TESTDTA.F1 SET A='" + std::string(30'000'000, 'y') + "'\n";
-  const Output out = Extract(log);
-  EXPECT_EQ(out.data.size(), 5000u + 3);
+  // A 30 MB line that holds a statement: only what the search can see is
+  // kept, so the run never asks for more than a small part of it.
+  const std::string statement = "UPDATE TESTDTA.F1 SET A='" + std::string(30'000'000, 'y') + "'";
+  MemoryInputFile input(kLead + statement + "\n" + kLead + "DELETE FROM TESTDTA.F2\n");
+  MemoryOutputFile output;
+  TheInputReader.Reset();
+  {
+    // The watch sees what it must: a block of a megabyte is noticed.
+    testing::AllocationWatch watch;
+    std::string probe;
+    probe.reserve(1 << 20);
+    ASSERT_GE(watch.LargestBlock(), std::size_t{1} << 20);
+    ASSERT_GE(watch.PeakHeld(), std::size_t{1} << 20);
+  }
+  testing::AllocationWatch watch;
+  ExtractionRun(Settings(), input, output, {});
+  EXPECT_LT(watch.LargestBlock(), std::size_t{1} << 20);
+  EXPECT_LT(watch.PeakHeld(), std::size_t{1} << 20);
+  EXPECT_EQ(output.Data, statement.substr(0, 5000) + ";\r\nDELETE FROM TESTDTA.F2;\r\n");
 }
 
 TEST(ExtractionRun, FailedReadStopsTheRunAfterWritingWhatWasFound) {
