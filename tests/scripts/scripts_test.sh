@@ -143,6 +143,8 @@ case_display_held_unseen() {
     if command -v xdpyinfo >/dev/null; then xdpyinfo | grep dimensions; fi
   ) || status=$?
   kill $unseen_pid
+  # Ended, not just asked to end, before what is left is looked at.
+  wait $unseen_pid 2>/dev/null
   expect_status 0 $status "a second display"
   number=$(sed -n 's/^display :\([0-9]*\)$/\1/p' <<<"$out")
   [ -n "$number" ] || fail "no display named: $out"
