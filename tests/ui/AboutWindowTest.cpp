@@ -34,6 +34,15 @@ class ShowCounter final : public QObject {
   }
 };
 
+// True once every call queued for `target` so far has run: the window's
+// activation is handled by a queued call, so whatever an activation started
+// is over by then.
+bool QueuedCallsRan(QObject* target) {
+  bool ran = false;
+  QMetaObject::invokeMethod(target, [&ran] { ran = true; }, Qt::QueuedConnection);
+  return QTest::qWaitFor([&ran] { return ran; }, 5000);
+}
+
 }  // namespace
 
 class AboutWindowTest : public QObject {
@@ -162,7 +171,7 @@ void AboutWindowTest::startUpShowsAboutOnceThenGoHasFocus() {
   QTRY_COMPARE(QApplication::activeWindow(), &elsewhere);
   frmMain->activateWindow();
   QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(frmMain));
-  QTest::qWait(50);
+  QVERIFY(QueuedCallsRan(frmMain));
   QCOMPARE(aboutShown.Shows, 1);
   QCOMPARE(QApplication::focusWidget(), frmMain->btGo);
 
@@ -185,7 +194,8 @@ void AboutWindowTest::doubleActivationShowsAboutOnce() {
   QCoreApplication::postEvent(frmMain, new QEvent(QEvent::WindowActivate));
   frmMain->show();
   QTRY_VERIFY(!FirstActivation);
-  QTest::qWait(100);
+  QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(frmMain));
+  QVERIFY(QueuedCallsRan(frmMain));
   QCOMPARE(aboutShown.Shows, 1);
   corvalen::DestroyForms();
 }
