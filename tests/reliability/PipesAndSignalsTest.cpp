@@ -78,7 +78,8 @@ TEST_F(PipesAndSignals, ANamedPipeWithoutReaderIsWaitedForNeverFilledAndLeft) {
   Process p(ExtractorCommand({Path("log"), Path("fifo")}));
   ASSERT_TRUE(p.Started());
   // Nobody reads yet: it waits, as `cat > fifo` does, and reports nothing.
-  ASSERT_TRUE(p.RunningAfter(500)) << p.Wait().err;  // else the open below would wait for ever
+  // Had it ended instead, the open below would wait for ever.
+  ASSERT_TRUE(WaitUntilSleeping(p.Pid()) && p.RunningAfter(0)) << p.Wait().err;
   const int reader = ::open(Path("fifo").c_str(), O_RDONLY);
   ASSERT_GE(reader, 0);
   const std::string delivered = ReadToEnd(reader);

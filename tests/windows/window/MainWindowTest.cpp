@@ -478,8 +478,7 @@ TEST_F(MainWindow, BusyStateAndRepaintsDuringARun) {
   EXPECT_TRUE(seen.PanelPainted);
   EXPECT_TRUE(Idle());
   EXPECT_EQ(::GetFocus(), m.btGo);
-  Pump(100);
-  EXPECT_NE(TextOf(m.edInsert), fieldBefore);
+  EXPECT_TRUE(PumpUntil([&] { return TextOf(m.edInsert) != fieldBefore; }));
 }
 
 TEST_F(MainWindow, CloseAskedDuringARunTakesEffectAfterIt) {

@@ -1,11 +1,26 @@
 #include "WindowTesting.h"
 
+#include <gtest/gtest.h>
+
 #include "Application.h"
 
 namespace corvalen::testing {
 namespace {
 
 BoxAnswerer* answerer = nullptr;
+
+// The key whose release Press waits for, and whether this thread has taken
+// that release from its queue yet, in its own loop or in a modal one.
+WORD awaitedKey = 0;
+bool awaitedKeyReleased = false;
+
+LRESULT CALLBACK WatchKeys(int code, WPARAM removed, LPARAM message) {
+  const MSG& m = *reinterpret_cast<const MSG*>(message);
+  if (code == HC_ACTION && removed == PM_REMOVE && (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) &&
+      m.wParam == awaitedKey)
+    awaitedKeyReleased = true;
+  return ::CallNextHookEx(nullptr, code, removed, message);
+}
 
 BOOL CALLBACK FindBox(HWND window, LPARAM found) {
   if (::IsWindowVisible(window) && ClassOf(window) == "#32770") {
@@ -90,8 +105,15 @@ void Press(WORD key, bool shift, bool alt) {
   add(key, true);
   if (alt) add(VK_MENU, true);
   if (shift) add(VK_SHIFT, true);
+  // Done when the last key released has been taken and everything it
+  // posted handled.
+  awaitedKey = shift ? VK_SHIFT : alt ? VK_MENU : key;
+  awaitedKeyReleased = false;
+  const HHOOK hook = ::SetWindowsHookExA(WH_GETMESSAGE, WatchKeys, nullptr, ::GetCurrentThreadId());
   ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-  Pump(150);
+  const bool handled = PumpUntil([] { return awaitedKeyReleased; });
+  if (hook != nullptr) ::UnhookWindowsHookEx(hook);
+  if (!handled) ADD_FAILURE() << "key " << key << " was not delivered within 5 s";
 }
 
 std::string TextOf(HWND window) {
