@@ -21,7 +21,7 @@
 #   --baseline BIN  also time BIN --progress none, an earlier build of
 #             corvalen-extract, in the same hyperfine run as ours
 #   --cold N  then N runs each of cat and corvalen-extract --progress none
-#             (and the baseline) on the first log with the page cache
+#             (and the baseline) on the 8 % LF log (or the first log) with the page cache
 #             dropped before every run; needs root (/proc/sys/vm/drop_caches)
 #   --dir DIR where logs, outputs and the build go (default
 #             /tmp/corvalen-bench; about 9 GiB for the whole set)
@@ -54,7 +54,9 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-for tool in hyperfine rg grep sed dd cat wc script python3 cmake ninja; do
+TOOLS="hyperfine dd cat wc script python3 cmake ninja"
+[ "$PEERS_ON" = 1 ] && TOOLS="$TOOLS rg grep sed"
+for tool in $TOOLS; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "$0: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
@@ -204,7 +206,9 @@ done
 # Cold: the disk is the limit. Each run reads the log from the disk, its
 # pages dropped from the cache first; the output goes to a fresh file.
 if [ "$COLD" -gt 0 ]; then
+  # The 8 % LF log when it was timed, else the first.
   name=$(echo "${CASES[0]}" | tr MGK mgk)-${CASES[1]}-${CASES[2]}
+  [ -s "$DIR/json/1g-8-lf.json" ] && [ -s "$DIR/logs/1g-8-lf.log" ] && name=1g-8-lf
   log=$DIR/logs/$name.log
   out=$DIR/out/result.txt
   drop="sh -c 'rm -f $out; sync; echo 3 >/proc/sys/vm/drop_caches'"
