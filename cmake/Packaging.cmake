@@ -11,7 +11,7 @@ string(CONCAT CORVALEN_DESCRIPTION
     "servers and scripts.")
 
 if(WIN32)
-  install(FILES README.md LICENSE DESTINATION ${CORVALEN_INSTALL_DOCDIR})
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackages.cmake)
 else()
   # The licence as Debian's copyright file: the MIT text is Debian's Expat.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE _licence)

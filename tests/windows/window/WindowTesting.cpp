@@ -62,6 +62,10 @@ void BoxAnswerer::Look() {
   SeenBox seen;
   seen.Caption = TextOf(box);
   seen.Text = TextOf(::GetDlgItem(box, 0xFFFF));
+  HWND text = ::GetDlgItem(box, 0xFFFF);
+  seen.WideText.assign(static_cast<std::size_t>(::GetWindowTextLengthW(text)) + 1, L'\0');
+  seen.WideText.resize(static_cast<std::size_t>(
+      ::GetWindowTextW(text, seen.WideText.data(), static_cast<int>(seen.WideText.size()))));
   seen.Owner = ::GetWindow(box, GW_OWNER);
   HWND ok = ::GetDlgItem(box, IDOK);
   seen.HasOk = ok != nullptr;
@@ -114,6 +118,20 @@ void Press(WORD key, bool shift, bool alt) {
   const bool handled = PumpUntil([] { return awaitedKeyReleased; });
   if (hook != nullptr) ::UnhookWindowsHookEx(hook);
   if (!handled) ADD_FAILURE() << "key " << key << " was not delivered within 5 s";
+}
+
+void Type(const std::wstring& text) {
+  std::vector<INPUT> inputs;
+  for (const wchar_t c : text)
+    for (const DWORD up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+      INPUT in{};
+      in.type = INPUT_KEYBOARD;
+      in.ki.wScan = c;
+      in.ki.dwFlags = KEYEVENTF_UNICODE | up;
+      inputs.push_back(in);
+    }
+  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  Pump(150);
 }
 
 std::string TextOf(HWND window) {
