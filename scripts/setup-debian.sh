@@ -21,7 +21,7 @@ group_packages() {
     window)
       echo g++ cmake ninja-build pkg-config libcli11-dev scdoc qt6-base-dev qt6-base-dev-tools libgl-dev \
            xvfb xauth fonts-dejavu-core fonts-liberation ;;
-    test) echo libgtest-dev dpkg-dev file ;;  # file and dpkg-dev: the package test
+    test) echo libgtest-dev dpkg-dev file qt6-base-private-dev ;;  # file and dpkg-dev: the package test
     windows)
       echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine
       local runs32
