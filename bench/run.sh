@@ -3,7 +3,8 @@
 # a user would reach for instead, on the same warm logs in one run, and
 # prints a table of times and ratios (also left in $DIR/results.md).
 #
-#   bench/run.sh [--quick | --case SIZE SHARE EOL ...] [--runs N] [--peer-runs N] [--dir DIR]
+#   bench/run.sh [--quick | --case SIZE SHARE EOL ...] [--runs N] [--peer-runs N] [--no-peers]
+#                [--baseline BIN] [--cold N] [--dir DIR]
 #
 #   (nothing) 1 GiB logs with 1, 8, 30 and 100 % statements, LF and CR LF:
 #             eight logs, about 40 minutes (sed and rg take minutes each on
@@ -15,6 +16,13 @@
 #             3 seconds have passed
 #   --peer-runs N  timed runs of grep, sed and rg (default 1: they take 3 to
 #             100 times as long, and their place is not in doubt)
+#   --no-peers  leave out grep, sed and rg (the ratios to cat and wc -l
+#             do not need them)
+#   --baseline BIN  also time BIN --progress none, an earlier build of
+#             corvalen-extract, in the same hyperfine run as ours
+#   --cold N  then N runs each of cat and corvalen-extract --progress none
+#             (and the baseline) on the 8 % LF log (or the first log) with the page cache
+#             dropped before every run; needs root (/proc/sys/vm/drop_caches)
 #   --dir DIR where logs, outputs and the build go (default
 #             /tmp/corvalen-bench; about 9 GiB for the whole set)
 #
@@ -26,6 +34,9 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DIR=/tmp/corvalen-bench
 RUNS=10
 PEER_RUNS=1
+PEERS_ON=1
+BASELINE=
+COLD=0
 CASES=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -34,12 +45,18 @@ while [ $# -gt 0 ]; do
       CASES+=("$2" "$3" "$4"); shift 3 ;;
     --runs) RUNS=$2; shift ;;
     --peer-runs) PEER_RUNS=$2; shift ;;
+    --no-peers) PEERS_ON=0 ;;
+    --cold) COLD=$2; shift ;;
+    --baseline) BASELINE=$(realpath "$2"); shift ;;
     --dir) DIR=$2; shift ;;
-    *) echo "usage: $0 [--quick | --case SIZE SHARE EOL ...] [--runs N] [--peer-runs N] [--dir DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--quick | --case SIZE SHARE EOL ...] [--runs N] [--peer-runs N] [--no-peers] [--baseline BIN] [--cold N] [--dir DIR]" >&2
+      exit 2 ;;
   esac
   shift
 done
-for tool in hyperfine rg grep sed dd cat script python3 cmake ninja; do
+TOOLS="hyperfine dd cat wc script python3 cmake ninja"
+[ "$PEERS_ON" = 1 ] && TOOLS="$TOOLS rg grep sed"
+for tool in $TOOLS; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "$0: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
@@ -122,6 +139,7 @@ bench_case() {  # name size share eol
   local cmds=(
     -n "dd bs=10000" "dd if=$log of=/dev/null bs=10000 status=none"
     -n "cat" "cat $log"
+    -n "wc -l" "wc -l $log"
     -n "dd bs=10000, then the statements written" "sh -c 'dd if=$log of=/dev/null bs=10000 status=none && cat $DIR/expected.txt >$out'"
     -n "extract --progress none" "$BIN/corvalen-extract --progress none $log $out"
     -n "extract --progress lines" "$BIN/corvalen-extract --progress lines $log $out"
@@ -129,12 +147,22 @@ bench_case() {  # name size share eol
     -n "extract --progress auto, on a terminal (script)" "script -qec '$BIN/corvalen-extract --progress auto $log $out' /dev/null"
   )
   [ "$UI" = ON ] && cmds+=(-n "window (offscreen)" "env QT_QPA_PLATFORM=offscreen $BIN/corvalen-bench-window $log $out")
+  [ -n "$BASELINE" ] && cmds+=(-n "baseline --progress none" "$BASELINE --progress none $log $out")
   # Output goes to a fresh file each time: a run never waits on the writing
   # back of the previous run's output.
   hyperfine -N --style basic --warmup 1 --min-runs 3 --max-runs "$RUNS" --prepare "rm -f $out" \
     --export-json "$DIR/json/$1.json" "${cmds[@]}" >"$DIR/json/$1.txt" 2>&1 ||
     { cat "$DIR/json/$1.txt" >&2; exit 1; }
   rm -f "$out"
+  local tables=("$DIR/json/$1.json")
+  if [ "$PEERS_ON" = 0 ]; then
+    tr -d '\r' <"$DIR/expected.txt" | wc -l | grep -qx "$(cat "$log.count")" ||
+      { echo "FAILED: corvalen-extract found another number of statements in $log" >&2; FAILED=1; }
+    python3 "$ROOT/bench/table.py" "$1 ($(stat -c %s "$log") bytes, $(cat "$log.count") statements)" \
+      "${tables[@]}" | tee -a "$RESULTS"
+    rm -f "$DIR/expected.txt"
+    return
+  fi
   # The peers, right after, each into its own file, checked once timed.
   local peers=()
   for peer in grep sed rg; do
@@ -167,9 +195,34 @@ done
 summary=()
 for ((i = 0; i < ${#CASES[@]}; i += 3)); do
   name=$(echo "${CASES[i]}" | tr MGK mgk)-${CASES[i + 1]}-${CASES[i + 2]}
-  summary+=("$name=$DIR/json/$name.json,$DIR/json/$name-peers.json")
+  if [ "$PEERS_ON" = 1 ]; then
+    summary+=("$name=$DIR/json/$name.json,$DIR/json/$name-peers.json")
+  else
+    summary+=("$name=$DIR/json/$name.json")
+  fi
 done
 { echo "### All logs"; echo; python3 "$ROOT/bench/table.py" --summary "${summary[@]}"; } | tee -a "$RESULTS"
+
+# Cold: the disk is the limit. Each run reads the log from the disk, its
+# pages dropped from the cache first; the output goes to a fresh file.
+if [ "$COLD" -gt 0 ]; then
+  # The 8 % LF log when it was timed, else the first.
+  name=$(echo "${CASES[0]}" | tr MGK mgk)-${CASES[1]}-${CASES[2]}
+  [ -s "$DIR/json/1g-8-lf.json" ] && [ -s "$DIR/logs/1g-8-lf.log" ] && name=1g-8-lf
+  log=$DIR/logs/$name.log
+  out=$DIR/out/result.txt
+  drop="sh -c 'rm -f $out; sync; echo 3 >/proc/sys/vm/drop_caches'"
+  cold=(-n "cat, cold" "cat $log" -n "extract --progress none, cold" "$BIN/corvalen-extract --progress none $log $out")
+  [ -n "$BASELINE" ] && cold+=(-n "baseline --progress none, cold" "$BASELINE --progress none $log $out")
+  if hyperfine -N --style basic --runs "$COLD" --prepare "$drop" --export-json "$DIR/json/$name-cold.json" \
+      "${cold[@]}" >"$DIR/json/$name-cold.txt" 2>&1; then
+    { echo "### $name with the page cache dropped before every run"; echo
+      python3 "$ROOT/bench/table.py" --cold "$DIR/json/$name-cold.json"; } | tee -a "$RESULTS"
+  else
+    echo "note: the cold runs failed (dropping the page cache needs root); see $DIR/json/$name-cold.txt" >&2
+  fi
+  rm -f "$out"
+fi
 
 # Peak memory: independent of the log's size and of its lines' length.
 {

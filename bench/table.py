@@ -14,8 +14,10 @@ import sys
 
 PEERS = ("grep -E", "sed -nE", "rg -r")
 NONE = "extract --progress none"
+LINES = "extract --progress lines"
 TERMINAL = "extract --progress auto, on a terminal (script)"
 WINDOW = "window (offscreen)"
+BASELINE = "baseline --progress none"
 
 
 def load(paths):
@@ -35,12 +37,13 @@ def cell(value, digits=0):
 
 
 def summary(groups):
-    names = ("cat", "dd bs=10000", "dd bs=10000, then the statements written", NONE,
-             "extract --progress lines", TERMINAL, WINDOW) + PEERS
-    print("| log | cat | dd bs=10000 | dd, then the statements written | extract none | extract lines "
-          "| extract on a terminal | window | grep -E | sed -nE | rg -r "
-          "| none ÷ dd | none ÷ cat | terminal ÷ none | window ÷ none | fastest peer ÷ none |")
-    print("|---|" + "---:|" * 15)
+    names = ("cat", "wc -l", "dd bs=10000", "dd bs=10000, then the statements written", NONE,
+             LINES, TERMINAL, WINDOW, BASELINE) + PEERS
+    print("| log | cat | wc -l | dd bs=10000 | dd, then the statements written | extract none | extract lines "
+          "| extract on a terminal | window | baseline none | grep -E | sed -nE | rg -r "
+          "| none ÷ cat | none ÷ wc -l | none ÷ dd | lines ÷ none | terminal ÷ none | window ÷ none "
+          "| none ÷ baseline | fastest peer ÷ none |")
+    print("|---|" + "---:|" * 20)
     for name, paths in groups:
         results, median = load(paths)
         get = lambda n: median(n) if n in results else None
@@ -48,10 +51,9 @@ def summary(groups):
         cells = [cell(get(n) * 1000 if get(n) else None) for n in names]
         peers = [get(n) for n in PEERS if get(n)]
         c = lambda n: cpu(results, n) if n in results else None
-        ratios = [(none / median("dd bs=10000"), c(NONE) / c("dd bs=10000")),
-                  (none / median("cat"), c(NONE) / c("cat")),
-                  (get(TERMINAL) / none, c(TERMINAL) / c(NONE)) if get(TERMINAL) else (None, None),
-                  (get(WINDOW) / none, c(WINDOW) / c(NONE)) if get(WINDOW) else (None, None),
+        pair = lambda a, b: (get(a) / get(b), c(a) / c(b)) if get(a) and get(b) else (None, None)
+        ratios = [pair(NONE, "cat"), pair(NONE, "wc -l"), pair(NONE, "dd bs=10000"), pair(LINES, NONE),
+                  pair(TERMINAL, NONE), pair(WINDOW, NONE), pair(NONE, BASELINE),
                   (min(peers) / none, min(c(n) for n in PEERS if n in results) / c(NONE)) if peers else (None, None)]
         print(f"| {name} | " + " | ".join(cells) + " | "
               + " | ".join(f"{cell(w, 2)} ({cell(u, 2)})" for w, u in ratios) + " |")
@@ -59,7 +61,21 @@ def summary(groups):
           " (user + sys).\n")
 
 
+def cold(path):
+    results, median = load([path])
+    print("| command | median ms | mean ± σ ms | user + sys ms | runs | × cat, cold |")
+    print("|---|---:|---:|---:|---:|---:|")
+    cat = median("cat, cold")
+    for name, r in results.items():
+        print(f"| {name} | {median(name) * 1000:.0f} | {r['mean'] * 1000:.0f} ± {(r['stddev'] or 0) * 1000:.0f} "
+              f"| {(r['user'] + r['system']) * 1000:.0f} | {len(r['times'])} | {median(name) / cat:.2f} |")
+    print("\nBy wall clock: the disk is the limit here, not the processor. Goal: extract ≤ 1.1 × cat.\n")
+
+
 def main():
+    if sys.argv[1] == "--cold":
+        cold(sys.argv[2])
+        return
     if sys.argv[1] == "--summary":
         # name=json[,json...] for each log
         summary([(arg.split("=", 1)[0], arg.split("=", 1)[1].split(",")) for arg in sys.argv[2:]])
@@ -67,27 +83,38 @@ def main():
     title, paths = sys.argv[1], sys.argv[2:]
     results, median = load(paths)
 
-    dd = median("dd bs=10000")
+    cat = median("cat")
     none = median(NONE)
     print(f"#### {title}\n")
-    print("| command | median ms | mean ± σ ms | user + sys ms | runs | × dd bs=10000 | × extract none |")
-    print("|---|---:|---:|---:|---:|---:|---:|")
+    print("| command | median ms | mean ± σ ms | user + sys ms | runs | × cat | × cat, processor time "
+          "| × extract none |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for name, r in results.items():
         m = median(name)
         print(f"| {name} | {m * 1000:.0f} | {r['mean'] * 1000:.0f} ± {(r['stddev'] or 0) * 1000:.0f} "
-              f"| {(r['user'] + r['system']) * 1000:.0f} | {len(r['times'])} | {m / dd:.2f} | {m / none:.2f} |")
+              f"| {(r['user'] + r['system']) * 1000:.0f} | {len(r['times'])} | {m / cat:.2f} "
+              f"| {cpu(results, name) / cpu(results, 'cat'):.2f} | {m / none:.2f} |")
     print()
 
     goals = []
     ratio = lambda a, b: (median(a) / median(b), cpu(results, a) / cpu(results, b))
+    # The goals by processor time hold for the 8 % logs; elsewhere the
+    # ratios are only told.
+    lf8 = title.startswith("1g-8-lf")
+    crlf8 = title.startswith("1g-8-crlf")
     floor = "dd bs=10000, then the statements written"
     goals.append((f"{NONE} ÷ ({floor})", ratio(NONE, floor), "a floor: the same reading and writing, no scan",
                   None))
-    goals.append((f"{NONE} ÷ dd bs=10000", ratio(NONE, "dd bs=10000"), "≤ 1.0 on the 8 % log", 1.0))
-    goals.append((f"{NONE} ÷ cat", ratio(NONE, "cat"), "≤ 3 on the 8 % log", 3))
-    for row in (TERMINAL, WINDOW):
+    goals.append((f"{NONE} ÷ cat", ratio(NONE, "cat"), "≤ 1.9 on the 8 % LF log, ≤ 2.4 on the 8 % CR LF log",
+                  1.9 if lf8 else 2.4 if crlf8 else None))
+    if "wc -l" in results:
+        goals.append((f"{NONE} ÷ wc -l", ratio(NONE, "wc -l"), "≤ 1.75 on the 8 % LF log", 1.75 if lf8 else None))
+    goals.append((f"{NONE} ÷ dd bs=10000", ratio(NONE, "dd bs=10000"), "told only", None))
+    for row in (LINES, TERMINAL, WINDOW):
         if row in results:
-            goals.append((f"{row} ÷ {NONE}", ratio(row, NONE), "≤ 1.3", 1.3))
+            goals.append((f"{row} ÷ {NONE}", ratio(row, NONE), "≤ 1.15", 1.15))
+    if BASELINE in results:
+        goals.append((f"{NONE} ÷ {BASELINE}", ratio(NONE, BASELINE), "≤ 1.0: no log slower than before", 1.0))
     peers = [p for p in PEERS if p in results]
     if peers:
         fastest = min(peers, key=median)
@@ -96,8 +123,10 @@ def main():
         if limit is None:
             verdict = goal
         else:
-            met = wall >= -limit if limit < 0 else wall <= limit
-            verdict = f"goal {goal}: {'met' if met else 'NOT met'}"
+            # Judged by processor time, which other work on the machine
+            # disturbs far less than the wall clock.
+            met = processor >= -limit if limit < 0 else processor <= limit
+            verdict = f"goal {goal}, by processor time: {'met' if met else 'NOT met'}"
         print(f"- {name}: **{wall:.2f}**, by processor time {processor:.2f} ({verdict})")
     print()
 

@@ -13,8 +13,6 @@ string(CONCAT CORVALEN_DESCRIPTION
 if(WIN32)
   install(FILES README.md LICENSE DESTINATION ${CORVALEN_INSTALL_DOCDIR})
 else()
-  install(FILES README.md DESTINATION ${CORVALEN_INSTALL_DOCDIR})
-
   # The licence as Debian's copyright file: the MIT text is Debian's Expat.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE _licence)
   string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]*\n\n" "" _terms "${_licence}")
@@ -45,19 +43,42 @@ else()
     DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.Debian
     VERBATIM)
   add_custom_target(debian_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
-  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz
-          DESTINATION ${CORVALEN_INSTALL_DOCDIR})
-  # The package is made for users, not for Debian's archive: no ITP bug.
-  file(WRITE ${CMAKE_BINARY_DIR}/debian/lintian-overrides
-       "corvalen: initial-upload-closes-no-bugs [usr/share/doc/corvalen/changelog.Debian.gz:1]\n")
-  install(FILES ${CMAKE_BINARY_DIR}/debian/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME corvalen)
+
+  # Two packages from one build: corvalen-extract for servers, without Qt,
+  # and corvalen, the window. Each has the documents Debian asks of it.
+  set(_package_extract corvalen-extract)
+  set(_package_window corvalen)
+  # The packages are made for users, not for Debian's archive: no ITP bug.
+  set(_overrides_extract
+      "corvalen-extract: initial-upload-closes-no-bugs [usr/share/doc/corvalen-extract/changelog.Debian.gz:1]\n")
+  # The window is built with -D_FORTIFY_SOURCE=2 like the extractor (the
+  # package test checks the flags), but the only calls fortification could
+  # guard in it (read, poll) take buffers whose size is known at run time
+  # alone, so no checked variant is linked in.
+  set(_overrides_window
+      "corvalen: initial-upload-closes-no-bugs [usr/share/doc/corvalen/changelog.Debian.gz:1]\n"
+      "corvalen: hardening-no-fortify-functions [usr/bin/corvalen]\n")
+  foreach(_component extract window)
+    set(_package ${_package_${_component}})
+    install(FILES README.md ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${_package} COMPONENT ${_component})
+    file(WRITE ${CMAKE_BINARY_DIR}/debian/${_package}.lintian-overrides ${_overrides_${_component}})
+    install(FILES ${CMAKE_BINARY_DIR}/debian/${_package}.lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${_package} COMPONENT ${_component})
+  endforeach()
 endif()
 
 set(CPACK_PACKAGE_NAME corvalen)
 set(CPACK_PACKAGE_VENDOR "the Corvalen authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CORVALEN_SUMMARY}")
+if(WIN32)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CORVALEN_SUMMARY}")
+else()
+  # CPack's own default, which its Debian generator takes as "no summary":
+  # each package's summary is then the first line of its own description
+  # (below) instead of one put before it.
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION "${CORVALEN_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
@@ -76,14 +97,30 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL extract)
+  if(CORVALEN_BUILD_UI)
+    list(APPEND CPACK_COMPONENTS_ALL window)
+  endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${CORVALEN_DEBIAN_REVISION})
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CORVALEN_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SOURCE corvalen)
   set(CPACK_DEBIAN_PACKAGE_SECTION database)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+  set(CPACK_DEBIAN_EXTRACT_PACKAGE_NAME corvalen-extract)
+  set(CPACK_COMPONENT_EXTRACT_DESCRIPTION
+      "${CORVALEN_SUMMARY} (command line)\n${CORVALEN_DESCRIPTION}\n\nThis package holds corvalen-extract, with its manual page and its\ncompletions for bash, zsh and fish. It needs no graphical libraries.")
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME corvalen)
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION x11)
+  # Its manual page points to the extractor's for the records both write.
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "corvalen-extract (= ${PROJECT_VERSION}-${CORVALEN_DEBIAN_REVISION})")
+  set(CPACK_COMPONENT_WINDOW_DESCRIPTION
+      "${CORVALEN_SUMMARY} (window)\n${CORVALEN_DESCRIPTION}\n\nThis package holds the window, corvalen, with its manual page, desktop\nentry, icons and AppStream metadata.")
 endif()
 
 include(CPack)

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,29 +19,50 @@ namespace {
 // nobody can tell, and one write per block is far cheaper than one per record.
 class RecordWriter {
  public:
-  explicit RecordWriter(OutputFile& output) : output_(output) { block_.reserve(kBlockSize); }
+  explicit RecordWriter(OutputFile& output) : output_(output), block_(new char[kBlockSize]) {}
 
   void Add(std::string_view statement, std::string_view separator, std::string_view end) {
     const std::size_t size = statement.size() + separator.size() + end.size();
-    if (block_.size() + size > kBlockSize) Flush();
-    block_.append(statement);
-    block_.append(separator);
-    block_.append(end);
+    if (used_ + size > kBlockSize) {
+      Flush();
+      if (used_ > 0) return;  // a write failed: nothing more reaches the file
+    }
+    if (size > kBlockSize) {
+      // Only a separator of many kilobytes makes a record this long.
+      std::string record;
+      record.append(statement).append(separator).append(end);
+      Write(record.data(), record.size());
+      return;
+    }
+    // Copied without the checks of a growing string: a statement is a few
+    // hundred bytes, and there is one in every dozen lines.
+    char* at = block_.get() + used_;
+    at = std::copy(statement.begin(), statement.end(), at);
+    at = std::copy(separator.begin(), separator.end(), at);
+    std::copy(end.begin(), end.end(), at);
+    used_ += size;
   }
 
   void Flush() {
-    if (block_.empty() || failed_) return;
-    // A failed write may have written part of the block: never write it twice.
-    failed_ = true;
-    output_.Write(block_.data(), block_.size());
-    failed_ = false;
-    block_.clear();
+    if (used_ == 0) return;
+    if (Write(block_.get(), used_)) used_ = 0;
   }
 
  private:
+  // False when an earlier write failed.
+  bool Write(const char* data, std::size_t size) {
+    if (failed_) return false;
+    // A failed write may have written part of the block: never write it twice.
+    failed_ = true;
+    output_.Write(data, size);
+    failed_ = false;
+    return true;
+  }
+
   static constexpr std::size_t kBlockSize = 64 * 1024;
   OutputFile& output_;
-  std::string block_;
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
   bool failed_ = false;
 };
 
@@ -261,7 +283,8 @@ class LineScanner {
           leads[i] = tail.Leads;
         }
       }
-      // First every block's hits, in a loop without branches.
+      // First every block's hits, in a loop without branches (which the
+      // compiler makes a vector loop).
       for (std::size_t i = 0; i < kChunk; ++i) {
         // Bit p of the 128 bits (low, high) spread over bits p - 4 to p,
         // then moved down by the shift, which lies between 1 and 59.
@@ -272,11 +295,17 @@ class LineScanner {
         const std::uint64_t spreadHigh = high | high >> 1 | high >> 2 | high >> 3 | high >> 4;
         blockHits[i] = ends[i] & (spreadLow >> shift | spreadHigh << (64 - shift));
       }
-      for (std::size_t i = 0; i < kChunk; ++i) {
-        const std::size_t at = (chunk + i) * kMaskBlock;
-        if (at >= lastAt) return;
+      // Only the line ends before `last` count.
+      std::size_t blocks = kChunk;
+      if (lastAt < (chunk + kChunk) * kMaskBlock) {
+        blocks = lastAt / kMaskBlock - chunk;
+        blockHits[blocks] &= (std::uint64_t{1} << (lastAt % kMaskBlock)) - 1;
+        ++blocks;
+      }
+      for (std::size_t i = 0; i < blocks; ++i) {
         std::uint64_t hits = blockHits[i];
-        if (lastAt - at < kMaskBlock) hits &= (std::uint64_t{1} << (lastAt - at)) - 1;
+        if (hits == 0) continue;  // nearly every block
+        const std::size_t at = (chunk + i) * kMaskBlock;
         while (hits != 0) {
           const int bit = std::countr_zero(hits);
           hits &= hits - 1;

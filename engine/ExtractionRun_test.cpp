@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "AllocationWatch.h"
 #include "ByteModel.h"
 #include "MemoryFiles.h"
 #include "ReadAhead.h"
@@ -182,10 +183,25 @@ TEST(ExtractionRun, ProgressAfterEachStatementMovesInBufferSteps) {
 }
 
 TEST(ExtractionRun, ALongLineIsNotHeldWhole) {
-  // A 30 MB line that holds a statement: only what the search can see is kept.
-  std::string log = kLead + "UPDATE TESTDTA.F1 SET A='" + std::string(30'000'000, 'y') + "'\n";
-  const Output out = Extract(log);
-  EXPECT_EQ(out.data.size(), 5000u + 3);
+  // A 30 MB line that holds a statement: only what the search can see is
+  // kept, so the run never asks for more than a small part of it.
+  const std::string statement = "UPDATE TESTDTA.F1 SET A='" + std::string(30'000'000, 'y') + "'";
+  MemoryInputFile input(kLead + statement + "\n" + kLead + "DELETE FROM TESTDTA.F2\n");
+  MemoryOutputFile output;
+  TheInputReader.Reset();
+  {
+    // The watch sees what it must: a block of a megabyte is noticed.
+    testing::AllocationWatch watch;
+    std::string probe;
+    probe.reserve(1 << 20);
+    ASSERT_GE(watch.LargestBlock(), std::size_t{1} << 20);
+    ASSERT_GE(watch.PeakHeld(), std::size_t{1} << 20);
+  }
+  testing::AllocationWatch watch;
+  ExtractionRun(Settings(), input, output, {});
+  EXPECT_LT(watch.LargestBlock(), std::size_t{1} << 20);
+  EXPECT_LT(watch.PeakHeld(), std::size_t{1} << 20);
+  EXPECT_EQ(output.Data, statement.substr(0, 5000) + ";\r\nDELETE FROM TESTDTA.F2;\r\n");
 }
 
 TEST(ExtractionRun, FailedReadStopsTheRunAfterWritingWhatWasFound) {
@@ -206,13 +222,49 @@ TEST(ExtractionRun, FailedWriteIsRaisedAndNothingIsWrittenTwice) {
   std::string log;
   const std::string line = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
   while (log.size() < 400000) log += line;
-  MemoryInputFile input(log);
+  // Read a refill at a time, and through a read-ahead that holds many
+  // refills' records when the write fails.
+  for (const std::size_t block : {std::size_t{0}, kReadAheadBlock}) {
+    auto file = std::make_unique<MemoryInputFile>(log);
+    std::unique_ptr<InputFile> input = std::move(file);
+    if (block > 0) input = std::make_unique<ReadAheadInput>(std::move(input), block);
+    MemoryOutputFile output;
+    output.Capacity = 1000;
+    TheInputReader.Reset();
+    EXPECT_THROW(ExtractionRun(Settings(), *input, output, {}), FileError) << block;
+    EXPECT_EQ(output.Writes, 1) << block;
+    EXPECT_EQ(output.Data.size(), 1000u) << block;
+  }
+}
+
+// The size is asked before each refill; when that fails while refills read
+// ahead wait to be scanned, their records still reach the file.
+TEST(ExtractionRun, AFailedSizeQuestionLeavesTheRecordsOfWhatWasHandedOut) {
+  class SizeFails final : public InputFileWrapper {
+   public:
+    using InputFileWrapper::InputFileWrapper;
+    std::int64_t Size() override {
+      if (++asked_ == 5) throw FileError("Cannot read \"memory.log\": Input/output error");
+      return InputFileWrapper::Size();
+    }
+    const unsigned char* ReadInPlace(std::size_t n, std::size_t& got) override {
+      return static_cast<ReadAheadInput&>(Target()).ReadInPlace(n, got);
+    }
+
+   private:
+    int asked_ = 0;
+  };
+  std::string log;
+  for (int i = 0; log.size() < 100000; ++i) log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
+  SizeFails input(std::make_unique<ReadAheadInput>(std::make_unique<MemoryInputFile>(log), kReadAheadBlock));
   MemoryOutputFile output;
-  output.Capacity = 1000;
   TheInputReader.Reset();
   EXPECT_THROW(ExtractionRun(Settings(), input, output, {}), FileError);
-  EXPECT_EQ(output.Writes, 1);
-  EXPECT_EQ(output.Data.size(), 1000u);
+  // Four refills were handed out: every line that ended in them.
+  const std::string seen = log.substr(0, 40000);
+  MemoryInputFile whole(seen.substr(0, seen.find_last_of('\n') + 1));
+  EXPECT_EQ(output.Data, testing::RunByteModel(Settings(), whole).Output);
+  EXPECT_FALSE(output.Data.empty());
 }
 
 // Cut statements are counted wherever they lie: inside one buffer of the

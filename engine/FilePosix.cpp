@@ -273,6 +273,9 @@ class PosixFileSystem final : public FileSystem {
     // Pipes, terminals and devices may keep a read waiting: made
     // non-blocking, the wait is a poll that an interruption ends.
     const bool mayWait = !S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
+    // Read once from start to end: the system may read further ahead. Only
+    // a hint, so its failure does not matter.
+    if (S_ISREG(st.st_mode)) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return std::make_unique<PosixInputFile>(path, guard.release(), mayWait ? Waiting::Poll : Waiting::None);
   }
 

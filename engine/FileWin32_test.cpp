@@ -5,50 +5,24 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "File.h"
 #include "FileMessages.h"
+#include "TempFiles.h"
 
 namespace corvalen {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileWin32Test : public ::testing::Test {
+class FileWin32Test : public testing::TempDirTest {
  protected:
-  void SetUp() override {
-    static unsigned counter = 0;
-    char temp[MAX_PATH + 1];
-    ASSERT_NE(::GetTempPathA(sizeof temp, temp), 0u);
-    dir_ = std::string(temp) + "corvalen-files-" + std::to_string(::GetCurrentProcessId()) + "-" +
-           std::to_string(::GetTickCount64()) + "-" + std::to_string(++counter);
-    ASSERT_TRUE(::CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored))
-      ::SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-    fs::remove_all(dir_, ignored);
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "\\" + name; }
-
-  static void Write(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-  }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Dir() const { return dir_.string(); }
   static void MakeReadOnly(const std::string& path) {
     ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;
   }
 
   FileSystem& files_ = DefaultFileSystem();
-  std::string dir_;
 };
 
 TEST_F(FileWin32Test, ReadsPositionAndSizeFollowTheFile) {
@@ -104,7 +78,7 @@ TEST_F(FileWin32Test, SizesPastFourGigabytes) {
 }
 
 TEST_F(FileWin32Test, InputThatIsMissingOrAFolderDoesNotOpen) {
-  for (const std::string& path : {Path("missing"), dir_, Path("no\\such\\folder\\log")}) {
+  for (const std::string& path : {Path("missing"), Dir(), Path("no\\such\\folder\\log")}) {
     try {
       files_.OpenInput(path);
       ADD_FAILURE() << path << " opened";
@@ -147,7 +121,7 @@ TEST_F(FileWin32Test, TheLogItselfIsNeverOpenedAsOutput) {
   for (char& c : slashes)
     if (c == '\\') c = '/';
   for (const std::string& other : {Path("log"), Path("LOG"), Path("hard"), Path("sub\\..\\log"),
-                                   dir_ + "\\.\\log", slashes}) {
+                                   Dir() + "\\.\\log", slashes}) {
     try {
       files_.CreateOutput(other, *input);
       ADD_FAILURE() << other << " was opened as output";
@@ -169,8 +143,8 @@ TEST_F(FileWin32Test, OutputThatCannotBeCreated) {
   EXPECT_THROW(files_.CreateOutput(Path("readonly"), *input), FileError);
   EXPECT_EQ(ReadAll(Path("readonly")), "keep");
   EXPECT_THROW(files_.CreateOutput(Path("no\\such\\folder\\out"), *input), FileError);
-  EXPECT_THROW(files_.CreateOutput(dir_, *input), FileError);
-  EXPECT_TRUE(fs::is_directory(dir_));
+  EXPECT_THROW(files_.CreateOutput(Dir(), *input), FileError);
+  EXPECT_TRUE(fs::is_directory(Dir()));
 }
 
 TEST_F(FileWin32Test, AnOutputIsHeldUnshared) {

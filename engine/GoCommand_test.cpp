@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedLogs.h"
 #include "InputReader.h"
 #include "MemoryFiles.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 using testing::MemoryFileSystem;
 
-const std::string kStatement = std::string(28, ' ') + "UPDATE TESTDTA.F4211 SET A=1\n";
+const std::string kStatement = testing::kLead + "UPDATE TESTDTA.F4211 SET A=1\n";
 
 // Writes down every outcome, and what the files were like when it came.
 class RecordingFrontEnd final : public GoFrontEnd {

@@ -144,7 +144,7 @@ stop_xvfb() {
 # that ends by itself with another status than 0 is told of on one line.
 window_pid="" window_stop=""
 run_window() {
-  local status=0
+  local status=0 shell_errors
   # Started in the background, the program ignores the terminal's SIGINT:
   # this shell takes it and closes the window itself.
   "$@" &
@@ -152,21 +152,26 @@ run_window() {
   trap 'stop_window 0' INT
   trap 'stop_window 143' TERM
   trap 'stop_window 129' HUP
+  # The shell's own notice of a program ended by a signal ("Killed") comes
+  # whenever it sees it go; the line below says it instead, once.
+  exec {shell_errors}>&2 2>/dev/null
   while :; do
     status=0
-    # The shell's own word on a program it killed is not news.
-    if [ -n "$window_stop" ]; then
-      wait "$window_pid" 2>/dev/null || status=$?
-    else
-      wait "$window_pid" || status=$?
-    fi
+    wait "$window_pid" || status=$?
     # A signal taken by a trap ends the wait, not the program.
     kill -0 "$window_pid" 2>/dev/null || break
   done
+  # Notices still due are given (to nobody) here, not after the return.
+  jobs >/dev/null
+  exec 2>&"$shell_errors" {shell_errors}>&-
   trap - INT TERM HUP
   window_pid=""
   if [ -n "$window_stop" ]; then return "$window_stop"; fi
-  if [ $status -ne 0 ]; then echo "$corvalen_script: $1 ended with status $status" >&2; fi
+  if [ $status -gt 128 ]; then
+    echo "$corvalen_script: $1 ended with status $status (SIG$(kill -l $((status - 128))))" >&2
+  elif [ $status -ne 0 ]; then
+    echo "$corvalen_script: $1 ended with status $status" >&2
+  fi
   return $status
 }
 

@@ -19,9 +19,12 @@ groups=("$@")
 group_packages() {
   case $1 in
     window)
-      echo g++ cmake ninja-build pkg-config libcli11-dev scdoc qt6-base-dev qt6-base-dev-tools libgl-dev \
-           xvfb xauth fonts-dejavu-core fonts-liberation ;;
-    test) echo libgtest-dev dpkg-dev file qt6-base-private-dev ;;  # file and dpkg-dev: the package test
+      # qt6-base-private-dev: the window hands over the input queue itself
+      echo g++ cmake ninja-build pkg-config libcli11-dev scdoc qt6-base-dev qt6-base-dev-tools \
+           qt6-base-private-dev libgl-dev xvfb xauth fonts-dejavu-core fonts-liberation ;;
+    # file, dpkg-dev and the rest: the package test (lintian, the desktop
+    # entry and metainfo, the completions in each shell)
+    test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish ;;
     windows)
       echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine
       local runs32

@@ -39,18 +39,24 @@ at_exit stop_wine
 
 # Wine's own fonts, so that "MS Sans Serif" is its bitmap font and not a
 # stand-in of other metrics; and one virtual desktop that holds every window,
-# so that no window waits for a window manager that Xvfb does not have.
+# so that no window waits for a window manager that Xvfb does not have. Run
+# by quiet_step, so each failure is passed on by hand. A prefix whose making was cut short (a failure, Ctrl+C) is made again from
+# nothing: Wine does not mend one that is half made.
 make_prefix() {
-  mkdir -p "$WINEPREFIX"
+  if [ ! -e "$WINEPREFIX/.corvalen-made" ] && [ -e "$WINEPREFIX" ]; then
+    "$wineserver" --kill || true
+    rm -rf "$WINEPREFIX"
+  fi
+  mkdir -p "$WINEPREFIX" || return
   # One server stays up for every test program instead of one starting for
   # each; the prefix is made before the build runs the programs to list tests.
   "$wineserver" --persistent || return
   /usr/lib/wine/wine64 wineboot --init || return
-  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-  cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts" || return
+  cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" || return
   if ! grep -q '^\[Software\\\\Wine\\\\Explorer\\\\Desktops\]' "$WINEPREFIX/user.reg" 2>/dev/null; then
     printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n"Desktop"="Default"\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"Default"="1280x1024"\n' \
-      >"$WINEPREFIX/drive_c/desktop.reg"
+      >"$WINEPREFIX/drive_c/desktop.reg" || return
     /usr/lib/wine/wine64 regedit /S 'C:\desktop.reg' || true
     # Taken up by a server started afresh.
     "$wineserver" --kill || true
@@ -59,7 +65,8 @@ make_prefix() {
   fi
   # The desktop comes up here, not in the first test program, whose output it
   # would otherwise keep open and make the build's test listing wait for.
-  /usr/lib/wine/wine64 wineboot --init
+  /usr/lib/wine/wine64 wineboot --init || return
+  touch "$WINEPREFIX/.corvalen-made"
 }
 
 for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do

@@ -8,6 +8,7 @@
 
 #include "ByteModel.h"
 #include "ExtractionRun.h"
+#include "GeneratedLogs.h"
 #include "MemoryFiles.h"
 #include "ReadAhead.h"
 #include "VectorWays.h"
@@ -28,35 +29,9 @@ const char* const kPrefixes[] = {
 // its line end, beyond that each line is searched.
 const char* const kPositions[] = {"29", "1", "0", "-3", "$1D", "  7", "+2", "$FFFFFFFF", "40", "3", "58", "59", "60"};
 const char* const kSeparators[] = {";", "", " GO", "\r\n", ";;;;"};
-const char* const kPieces[] = {
-    "INSERT INTO TESTDTA.F0101 VALUES (1)", "UPDATE TESTDTA.F4211 SET A=1", "DELETE FROM TESTDTA.F1",
-    "update testdta.f1", "SELECT * FROM X", "UP", "U", "AB", "\x01", " ", "    ", "xyz", "\r",
-    "\n", "\r\n", "\n\r", "NUL", "\xE9\xFF", "UPDATE TEST",
-};
-
-std::string Piece(int index) {
-  if (index == 16) return std::string(1, '\0');
-  return kPieces[index];
-}
-
 std::string GenerateLog(std::mt19937& random) {
-  std::string log;
   const int style = static_cast<int>(random() % 4);
-  const std::size_t target = style == 0 ? random() % 200 : style == 1 ? random() % 30000 : random() % 70000;
-  while (log.size() < target) {
-    const unsigned roll = random() % 100;
-    if (roll < 3) {
-      log.append(4000 + random() % 9000, static_cast<char>('a' + random() % 3));  // long run
-    } else if (roll < 6) {
-      log.push_back(static_cast<char>(random() % 256));
-    } else if (roll < 40) {
-      log.append(random() % 45, ' ');
-    } else {
-      log += Piece(static_cast<int>(random() % std::size(kPieces)));
-    }
-    if (random() % 4 == 0) log += (random() % 2) ? "\n" : "\r\n";
-  }
-  return log;
+  return testing::MixedLog(random, style == 0 ? random() % 200 : style == 1 ? random() % 30000 : random() % 70000);
 }
 
 RunSettings GenerateSettings(std::mt19937& random) {
@@ -128,7 +103,7 @@ TEST(Differential, LinesAcrossEveryBufferBoundary) {
   const std::string statement = "UPDATE TESTDTA.F4211 SET X=1";
   for (std::size_t shift = 9900; shift < 10040; ++shift) {
     std::string log(shift, 'x');
-    log += "\n" + std::string(28, ' ') + statement + "\r\n" + std::string(28, '-') + "    " + statement;
+    log += "\n" + testing::kLead + statement + "\r\n" + std::string(28, '-') + "    " + statement;
     MemoryInputFile modelInput(log);
     const ModelResult model = RunByteModel(settings, modelInput);
     for (const std::size_t block : kBlocks) {

@@ -13,6 +13,8 @@
 #include <sstream>
 
 #include "ByteModel.h"
+#include "Extractor.h"
+#include "GeneratedLogs.h"
 #include "MemoryFiles.h"
 #include "Subprocess.h"
 #include "TempFiles.h"
@@ -21,18 +23,13 @@ namespace corvalen {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Extract;
+using testing::kLead;
 using testing::ProcessResult;
 using testing::RunProcess;
 
-const std::string kLead(28, ' ');
-
 class ExtractCli : public testing::TempDirTest {
  protected:
-  static ProcessResult Extract(std::vector<std::string> args) {
-    args.insert(args.begin(), CORVALEN_EXTRACT);
-    return RunProcess(args);
-  }
-
   // The names in the test's folder.
   std::set<std::string> Names() const {
     std::set<std::string> names;
@@ -121,6 +118,37 @@ TEST_F(ExtractCli, ProgressLinesAreTheWindowsSequence) {
   EXPECT_EQ(ReadAll(Path("out")), model.Output);
 }
 
+// The texts written out, not computed: eight full buffers with a statement
+// in each. At each refill the share read so far, halves to even (12.5 gives
+// 12, 37.5 gives 38); after each statement the share at the end of its
+// buffer; the ninth refill reads nothing.
+TEST_F(ExtractCli, ProgressLinesOfEightFullBuffersAreExactlyThese) {
+  std::string log;
+  std::string statements;
+  for (int k = 0; k < 8; ++k) {
+    const std::string statement = "UPDATE TESTDTA.F1 SET A=" + std::to_string(k);
+    std::string block = kLead + statement + "\n" + kLead + "SELECT ";
+    block += std::string(10000 - block.size() - 1, 'x') + "\n";
+    ASSERT_EQ(block.size(), 10000u);
+    log += block;
+    statements += statement + ";\r\n";
+  }
+  Write(Path("log"), log);
+  const ProcessResult r = Extract({"--progress", "lines", Path("log"), Path("out")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "0%\n12%\n"
+            "12%\n25%\n"
+            "25%\n38%\n"
+            "38%\n50%\n"
+            "50%\n62%\n"
+            "62%\n75%\n"
+            "75%\n88%\n"
+            "88%\n100%\n"
+            "100%\n");
+  EXPECT_EQ(ReadAll(Path("out")), statements);
+}
+
 // On a terminal (script(1) gives it one) the progress is one line redrawn in
 // place: the window's percentages in their order, the bytes read, and a
 // line of blanks at the end that leaves the terminal as it was.
@@ -133,7 +161,7 @@ TEST_F(ExtractCli, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
   log.append(3000000 - log.size(), 'x');
   Write(Path("log"), log);
   const ProcessResult r = RunProcess({"/usr/bin/script", "-qec",
-                                      std::string(CORVALEN_EXTRACT) + " " + Path("log") + " " + Path("out"),
+                                      std::string(testing::ExtractorPath()) + " " + Path("log") + " " + Path("out"),
                                       "/dev/null"});
   ASSERT_EQ(r.status, 0) << r.err;
   testing::MemoryInputFile input(log);
@@ -376,7 +404,7 @@ TEST_F(ExtractCli, StatsLineCountsAKnownLog) {
 #ifndef _WIN32
 // Through a shell, for the redirections.
 ProcessResult Shell(const std::string& script, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/bin/sh", "-c", script, CORVALEN_EXTRACT};
+  std::vector<std::string> argv = {"/bin/sh", "-c", script, testing::ExtractorPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProcess(argv);
 }

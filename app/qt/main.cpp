@@ -1,5 +1,6 @@
-// Start-up: the application object, the main window, the About window
-// hidden, then the event loop until the main window is closed.
+// Start-up: the application object (without the command line), the main
+// window, the About window hidden, then the event loop until the main
+// window is closed.
 #include <QApplication>
 #include <QMessageBox>
 
@@ -12,7 +13,8 @@
 
 int main(int argc, char** argv) {
   if (!corvalen::PrepareProcess()) return 1;
-  QApplication application(argc, argv);
+  if (const int status = corvalen::AnswerCommandLine(argc, argv); status >= 0) return status;
+  const auto application = corvalen::MakeApplication();
   // Nothing may end the program by terminate: what leaves it is told in a
   // message box.
   return corvalen::RunGuarded(

@@ -7,6 +7,7 @@
 
 #include "ByteModel.h"
 #include "ExtractionRun.h"
+#include "GeneratedLogs.h"
 #include "MemoryFiles.h"
 
 namespace corvalen {
@@ -14,9 +15,8 @@ namespace {
 
 using testing::MemoryInputFile;
 using testing::ModelResult;
+using testing::kLead;
 using namespace std::string_literals;
-
-const std::string kLead(28, ' ');
 
 RunSettings Settings(SettingsTexts texts = {}) {
   const std::optional<RunSettings> settings = MakeRunSettings(texts);

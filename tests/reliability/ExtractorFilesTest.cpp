@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "ByteModel.h"
-#include "MemoryFiles.h"
+#include "Extractor.h"
+#include "GeneratedLogs.h"
 #include "Subprocess.h"
 #include "TempFiles.h"
 
@@ -17,18 +18,12 @@ namespace corvalen {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DefaultOutput;
+using testing::Extract;
+using testing::kLead;
 using testing::ProcessResult;
-using testing::RunProcess;
 
-const std::string kLead(28, ' ');
-
-class ExtractorFiles : public testing::TempDirTest {
- protected:
-  static ProcessResult Extract(std::vector<std::string> args) {
-    args.insert(args.begin(), CORVALEN_EXTRACT);
-    return RunProcess(args);
-  }
-};
+class ExtractorFiles : public testing::TempDirTest {};
 
 std::string SomeLog(int lines) {
   std::string log;
@@ -37,11 +32,6 @@ std::string SomeLog(int lines) {
     log += kLead + "SELECT " + std::string(static_cast<std::size_t>(i % 300), 's') + "\r\n";
   }
   return log;
-}
-
-std::string Expected(const std::string& log) {
-  testing::MemoryInputFile input(log);
-  return testing::RunByteModel(*MakeRunSettings(SettingsTexts{}), input).Output;
 }
 
 TEST_F(ExtractorFiles, TheLogUnderAnotherNameIsNeverItsOwnOutput) {
@@ -83,7 +73,7 @@ TEST_F(ExtractorFiles, TheLogUnderAnotherNameIsNeverItsOwnOutput) {
 
 TEST_F(ExtractorFiles, PathsWithBlanksNonAsciiBytesAndGreatLength) {
   const std::string log = SomeLog(20);
-  const std::string expected = Expected(log);
+  const std::string expected = DefaultOutput(log);
   // A long path well within the system's limit: nested folders of long names.
   std::string deep = dir_.string();
   while (deep.size() < PATH_MAX - 600) deep += "/" + std::string(200, 'd');
@@ -120,7 +110,7 @@ TEST_F(ExtractorFiles, PathsWithBlanksNonAsciiBytesAndGreatLength) {
 TEST_F(ExtractorFiles, ManyRunsAtOnceOnTheSameLog) {
   const std::string log = SomeLog(20000);  // a few megabytes
   Write(Path("log"), log);
-  const std::string expected = Expected(log);
+  const std::string expected = DefaultOutput(log);
   constexpr int kRuns = 12;
   std::vector<ProcessResult> results(kRuns);
   std::vector<std::thread> runs;
@@ -139,7 +129,7 @@ TEST_F(ExtractorFiles, ManyRunsAtOnceOntoTheSameOutput) {
   // it cannot have it, and the file ends whole.
   const std::string log = SomeLog(20000);
   Write(Path("log"), log);
-  const std::string expected = Expected(log);
+  const std::string expected = DefaultOutput(log);
   constexpr int kRuns = 8;
   std::vector<ProcessResult> results(kRuns);
   std::vector<std::thread> runs;
@@ -192,10 +182,10 @@ TEST_F(ExtractorFiles, ALinkToAMissingFileMakesThatFile) {
     if (!c.made.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.err, "");
-      EXPECT_EQ(ReadAll(c.made), Expected(log));
+      EXPECT_EQ(ReadAll(c.made), testing::DefaultOutput(log));
       // And again, now that the file is there.
       EXPECT_EQ(Extract({Path("log"), c.output}).status, 0);
-      EXPECT_EQ(ReadAll(c.made), Expected(log));
+      EXPECT_EQ(ReadAll(c.made), testing::DefaultOutput(log));
     } else {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: " + c.cause + "\n");

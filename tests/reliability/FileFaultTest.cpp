@@ -14,6 +14,8 @@
 
 #include "ByteModel.h"
 #include "ExtractionRun.h"
+#include "Extractor.h"
+#include "GeneratedLogs.h"
 #include "MemoryFiles.h"
 #include "Subprocess.h"
 #include "TempFiles.h"
@@ -25,9 +27,9 @@ namespace fs = std::filesystem;
 using testing::MemoryInputFile;
 using testing::MemoryOutputFile;
 using testing::ProcessResult;
-using testing::RunProcess;
-
-const std::string kLead(28, ' ');
+using testing::DefaultOutput;
+using testing::Extract;
+using testing::kLead;
 
 RunSettings Defaults() { return *MakeRunSettings(SettingsTexts{}); }
 
@@ -40,11 +42,6 @@ std::string StatementLog(std::size_t size) {
   return log;
 }
 
-std::string ModelOutput(const std::string& log) {
-  MemoryInputFile input(log);
-  return testing::RunByteModel(Defaults(), input).Output;
-}
-
 TEST(FileFaults, ReadFailingAtTheFirstAMiddleAndTheLastRefill) {
   const std::string log = StatementLog(35000);  // four reads with data, a fifth finds the end
   for (const int failing : {0, 1, 2, 3, 4}) {
@@ -55,7 +52,7 @@ TEST(FileFaults, ReadFailingAtTheFirstAMiddleAndTheLastRefill) {
     EXPECT_THROW(ExtractionRun(Defaults(), input, output, {}), FileError) << failing;
     // Whole lines read before the failure are kept, nothing after it.
     const std::string read = log.substr(0, static_cast<std::size_t>(failing) * kInputBufferSize);
-    const std::string kept = ModelOutput(read.substr(0, read.find_last_of('\n') + 1));
+    const std::string kept = DefaultOutput(read.substr(0, read.find_last_of('\n') + 1));
     EXPECT_EQ(output.Data, kept) << failing;
     if (failing > 0) {
       EXPECT_FALSE(output.Data.empty()) << failing;
@@ -91,7 +88,7 @@ class FaultyOutput final : public OutputFileWrapper {
 
 TEST(FileFaults, WriteFailingOrShortAtTheFirstAndALaterRecord) {
   const std::string log = StatementLog(600000);
-  const std::string all = ModelOutput(log);
+  const std::string all = DefaultOutput(log);
   ASSERT_GT(all.size(), 3u * 65536);  // several writes
   for (const int failing : {0, 1, 2}) {
     for (const double stored : {0.0, 0.5}) {
@@ -117,11 +114,6 @@ class FileFaultsOnDisk : public testing::TempDirTest {
     TempDirTest::TearDown();
   }
 
-  static ProcessResult Extract(std::vector<std::string> args) {
-    args.insert(args.begin(), CORVALEN_EXTRACT);
-    return RunProcess(args);
-  }
-
   // A tmpfs of `size` at `name`; false when this machine does not allow it.
   bool MountTmpfs(const std::string& name, const std::string& options, unsigned long flags = 0) {
     fs::create_directory(Path(name));
@@ -138,7 +130,7 @@ TEST_F(FileFaultsOnDisk, ADiskThatFillsUpDuringTheRun) {
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   const std::string log = StatementLog(400000);
   Write(Path("log"), log);
-  const std::string all = ModelOutput(log);
+  const std::string all = DefaultOutput(log);
   ASSERT_GT(all.size(), 2u * 65536);
   const ProcessResult r = Extract({"--progress", "none", Path("log"), Path("small/out.sql")});
   EXPECT_EQ(r.status, 1) << r.err;
@@ -152,7 +144,7 @@ TEST_F(FileFaultsOnDisk, ADiskThatFillsUpDuringTheRun) {
   Write(Path("short"), shortLog);
   const ProcessResult ok = Extract({Path("short"), Path("small/out.sql")});
   EXPECT_EQ(ok.status, 0) << ok.err;
-  EXPECT_EQ(ReadAll(Path("small/out.sql")), ModelOutput(shortLog));
+  EXPECT_EQ(ReadAll(Path("small/out.sql")), DefaultOutput(shortLog));
 }
 
 // A real read that fails: the extractor's own memory at address 0, which is

@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "FuzzChecks.h"
+#include "TempFiles.h"
 
 namespace corvalen {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int Replay(const std::string& target, std::string (*check)(std::string_view)) {
   int count = 0;
@@ -27,7 +19,7 @@ int Replay(const std::string& target, std::string (*check)(std::string_view)) {
     if (!fs::exists(dir)) continue;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
       if (!entry.is_regular_file()) continue;
-      EXPECT_EQ(check(ReadAll(entry.path())), "") << entry.path();
+      EXPECT_EQ(check(testing::ReadFile(entry.path().string())), "") << entry.path();
       ++count;
     }
   }

@@ -9,16 +9,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
-#include "ExtractionRun.h"
 #include "ByteModel.h"
+#include "ExtractionRun.h"
+#include "Extractor.h"
+#include "GeneratedLogs.h"
 #include "MemoryFiles.h"
 #include "Subprocess.h"
+#include "TempFiles.h"
 
 namespace corvalen {
 namespace {
@@ -26,9 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::MemoryOutputFile;
 using testing::ProcessResult;
+using testing::Extract;
+using testing::kLead;
 using testing::RunProcess;
-
-const std::string kLead(28, ' ');
 
 std::string Statement(int batch, int i) {
   return "INSERT INTO TESTDTA.F0911 VALUES (" + std::to_string(batch) + ", " + std::to_string(i) + ")";
@@ -111,15 +113,12 @@ class WatchedInput final : public InputFileWrapper {
   int reads_ = 0;
 };
 
-class GrowingLog : public ::testing::Test {
+class GrowingLog : public testing::TempDirTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvalen-growing-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    log_ = (dir_ / "log").string();
+    TempDirTest::SetUp();
+    log_ = Path("log");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static void WriteAll(int fd, const std::string& text) {
     ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -150,12 +149,11 @@ class GrowingLog : public ::testing::Test {
     return result;
   }
 
-  fs::path dir_;
   std::string log_;
 };
 
 TEST_F(GrowingLog, EveryStatementAppendedWhileTheRunLastsIsFoundOnce) {
-  std::ofstream(log_, std::ios::binary) << Batch(0, 300);  // about 2.6 buffers
+  Write(log_, Batch(0, 300));  // about 2.6 buffers
   Writer writer(log_);
   WatchedInput input(DefaultFileSystem().OpenInput(log_));
   // Appends after the first reads, one of them cutting a line in two across
@@ -208,7 +206,7 @@ TEST_F(GrowingLog, ALogCutWhileTheRunLastsEndsIt) {
   for (const bool afterRead : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (afterRead ? ", after a read" : ", before a read"));
-      std::ofstream(log_, std::ios::binary | std::ios::trunc) << start;
+      Write(log_, start);
       Writer writer(log_);
       WatchedInput input(DefaultFileSystem().OpenInput(log_));
       (afterRead ? input.AfterRead : input.BeforeRead) = [&](int read) {
@@ -239,7 +237,7 @@ TEST_F(GrowingLog, ALogCutWhileTheRunLastsEndsIt) {
 // No hand-holding: a writer process appends while the extractor runs.
 TEST_F(GrowingLog, AWriterProcessAppendingDuringARunOfTheExtractor) {
   const std::string start = Batch(0, 100000);  // some megabytes to read
-  std::ofstream(log_, std::ios::binary) << start;
+  Write(log_, start);
   const int appended = 100;
   const std::string appender = "i=0; while [ $i -lt " + std::to_string(appended) + " ]; do printf '%s\\r\\n' \"" +
                                kLead + "DELETE FROM TESTDTA.F42 WHERE K=$i\" >> '" + log_ +
@@ -248,14 +246,11 @@ TEST_F(GrowingLog, AWriterProcessAppendingDuringARunOfTheExtractor) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (fs::file_size(log_) == start.size() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
-  const ProcessResult r = RunProcess({CORVALEN_EXTRACT, "--progress", "lines", log_, (dir_ / "out").string()});
+  const ProcessResult r = Extract({"--progress", "lines", log_, Path("out")});
   writer.join();
   ASSERT_EQ(r.status, 0) << r.err;
 
-  std::ifstream in(dir_ / "out", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string output = s.str();
+  const std::string output = ReadAll(Path("out"));
   // The original statements, then those the run saw appended: in order, none
   // twice, only the very last possibly cut where the writer was caught.
   std::string expected;
@@ -277,13 +272,10 @@ TEST_F(GrowingLog, AWriterProcessAppendingDuringARunOfTheExtractor) {
   RecordProperty("appended_records_seen", static_cast<int>(records.size()));
 
   // Once the writer is done, a new run finds every one of them.
-  const ProcessResult again = RunProcess({CORVALEN_EXTRACT, log_, (dir_ / "out").string()});
+  const ProcessResult again = Extract({log_, Path("out")});
   ASSERT_EQ(again.status, 0) << again.err;
   for (int k = 0; k < appended; ++k) expected += "DELETE FROM TESTDTA.F42 WHERE K=" + std::to_string(k) + ";\r\n";
-  std::ifstream all(dir_ / "out", std::ios::binary);
-  std::stringstream t;
-  t << all.rdbuf();
-  EXPECT_EQ(t.str(), expected);
+  EXPECT_EQ(ReadAll(Path("out")), expected);
 }
 
 // The extractor says so when its log is cut under it (copytruncate): its
@@ -293,7 +285,7 @@ TEST_F(GrowingLog, TheExtractorWarnsOnceOfALogCutDuringTheRun) {
   const std::string start = Batch(0, 100000);  // some megabytes to read
   std::string full;
   for (int i = 0; i < 100000; ++i) full += Statement(0, i) + ";\r\n";
-  const std::string fifo = (dir_ / "out").string();
+  const std::string fifo = Path("out");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* name;
@@ -301,8 +293,8 @@ TEST_F(GrowingLog, TheExtractorWarnsOnceOfALogCutDuringTheRun) {
   } cases[] = {{"emptied", 0}, {"cut to 100000 bytes", 100000}, {"not cut", -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::ofstream(log_, std::ios::binary | std::ios::trunc) << start;
-    testing::Process extractor({CORVALEN_EXTRACT, log_, fifo});
+    Write(log_, start);
+    testing::Process extractor(testing::ExtractorCommand({log_, fifo}));
     ASSERT_TRUE(extractor.Started());
     const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);

@@ -11,21 +11,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "Extractor.h"
+#include "GeneratedLogs.h"
 #include "InputReader.h"
 #include "Progress.h"
 #include "Subprocess.h"
+#include "TempFiles.h"
 
 namespace corvalen {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ProcessResult;
-using testing::RunProcess;
-
-const std::string kLead(28, ' ');
+using testing::Extract;
+using testing::kLead;
 constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 
 struct Piece {
@@ -33,16 +33,13 @@ struct Piece {
   std::string bytes;
 };
 
-class LargeLog : public ::testing::Test {
+class LargeLog : public testing::TempDirTest {
  protected:
-  void SetUp() override {
+  // A file system of sparse files, when the temporary folder is none.
+  fs::path Parent() const override {
     const char* where = std::getenv("CORVALEN_LARGE_DIR");
-    std::string pattern = ((where != nullptr ? fs::path(where) : fs::temp_directory_path()) /
-                           "corvalen-large-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    return where != nullptr ? fs::path(where) : TempDirTest::Parent();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // A file of `size` bytes, NUL everywhere but at the pieces. False when the
   // file system cannot leave the gaps unallocated.
@@ -59,14 +56,6 @@ class LargeLog : public ::testing::Test {
     return static_cast<std::int64_t>(st.st_blocks) * 512 < kGiB / 16;
   }
 
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(LargeLog, StatementsAtTheStartTheMiddleAndTheEndOfALogPast4GiB) {
@@ -95,12 +84,12 @@ TEST_F(LargeLog, StatementsAtTheStartTheMiddleAndTheEndOfALogPast4GiB) {
     ends.push_back(s.lineEnd ? s.lineStart + static_cast<std::int64_t>(line.size()) - 1 : -1);
     expectedOutput += s.text + ";\r\n";
   }
-  const std::string log = (dir_ / "big.log").string();
+  const std::string log = Path("big.log");
   if (!MakeSparse(log, size, pieces)) GTEST_SKIP() << "no sparse files in " << dir_;
 
-  const ProcessResult r = RunProcess({CORVALEN_EXTRACT, "--progress", "lines", log, (dir_ / "out.sql").string()});
+  const ProcessResult r = Extract({"--progress", "lines", log, Path("out.sql")});
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 500);
-  EXPECT_EQ(ReadAll((dir_ / "out.sql").string()), expectedOutput);
+  EXPECT_EQ(ReadAll(Path("out.sql")), expectedOutput);
 
   // Every text the window would show: one per refill, at whole buffers, and
   // one after each statement, at the position of the refill that found its end.
@@ -124,13 +113,13 @@ TEST_F(LargeLog, StatementsAtTheStartTheMiddleAndTheEndOfALogPast4GiB) {
 TEST_F(LargeLog, ASingleLineOf1GiB) {
   const std::string statement = "UPDATE TESTDTA.F1 SET A='";
   const std::int64_t size = kGiB;
-  const std::string log = (dir_ / "line.log").string();
+  const std::string log = Path("line.log");
   if (!MakeSparse(log, size, {{0, kLead + statement}})) GTEST_SKIP() << "no sparse files in " << dir_;
-  const ProcessResult r = RunProcess({CORVALEN_EXTRACT, log, (dir_ / "out.sql").string()});
+  const ProcessResult r = Extract({log, Path("out.sql")});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string expected = statement;
   expected.resize(5000, '\0');
-  EXPECT_EQ(ReadAll((dir_ / "out.sql").string()), expected + ";\r\n");
+  EXPECT_EQ(ReadAll(Path("out.sql")), expected + ";\r\n");
   // The line is never held whole.
   struct rusage usage;
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);

@@ -15,7 +15,8 @@
 #include <filesystem>
 
 #include "ByteModel.h"
-#include "MemoryFiles.h"
+#include "Extractor.h"
+#include "GeneratedLogs.h"
 #include "Subprocess.h"
 #include "TempFiles.h"
 
@@ -23,20 +24,16 @@ namespace corvalen {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Extract;
+using testing::ExtractorPath;
+using testing::kLead;
 using testing::ProcessResult;
 using testing::RunProcess;
-
-const std::string kLead(28, ' ');
 
 std::string SomeLog() {
   std::string log;
   for (int i = 0; i < 500; ++i) log += kLead + "INSERT INTO TESTDTA.F0911 VALUES (" + std::to_string(i) + ")\r\n";
   return log;
-}
-
-std::string Expected(const std::string& log) {
-  testing::MemoryInputFile input(log);
-  return testing::RunByteModel(*MakeRunSettings(SettingsTexts{}), input).Output;
 }
 
 std::string TheLogAsItsOwnOutput(const std::string& output) {
@@ -50,10 +47,6 @@ class NamesAndPermissions : public testing::TempDirTest {
     for (auto m = mounts_.rbegin(); m != mounts_.rend(); ++m) ::umount2(m->c_str(), MNT_DETACH);
     TempDirTest::TearDown();
   }
-  static ProcessResult Extract(std::vector<std::string> args) {
-    args.insert(args.begin(), CORVALEN_EXTRACT);
-    return RunProcess(args);
-  }
   static ProcessResult Shell(const std::string& script) { return RunProcess({"/bin/sh", "-c", script}); }
   std::vector<std::string> mounts_;
 };
@@ -63,10 +56,10 @@ TEST_F(NamesAndPermissions, UnderUmask0222ANewOutputIsCreatedAndAReadOnlyOneRefu
   Write(Path("log"), log);
   Write(Path("readonly"), "keep");
   ::chmod(Path("readonly").c_str(), 0444);
-  const std::string extract = std::string("umask 0222; exec ") + CORVALEN_EXTRACT + " ";
+  const std::string extract = std::string("umask 0222; exec ") + ExtractorPath() + " ";
   const ProcessResult created = Shell(extract + Path("log") + " " + Path("new"));
   EXPECT_EQ(created.status, 0) << created.err;
-  EXPECT_EQ(ReadAll(Path("new")), Expected(log));
+  EXPECT_EQ(ReadAll(Path("new")), testing::DefaultOutput(log));
   EXPECT_EQ(fs::status(Path("new")).permissions(), fs::perms(0444));  // as `cat > new` leaves it
 
   const ProcessResult refused = Shell(extract + Path("log") + " " + Path("readonly"));
@@ -93,11 +86,11 @@ TEST_F(NamesAndPermissions, AnOutputThatMayBeWrittenButNotReadIsWritten) {
     const ProcessResult cannot = RunProcess({asOwner[0], asOwner[1], asOwner[2], "/bin/cat", Path("out")});
     if (cannot.status == 0) GTEST_SKIP() << "setpriv did not take away reading any file here";
   }
-  asOwner.insert(asOwner.end(), {CORVALEN_EXTRACT, Path("log"), Path("out")});
+  asOwner.insert(asOwner.end(), {ExtractorPath(), Path("log"), Path("out")});
   const ProcessResult r = RunProcess(asOwner);
   EXPECT_EQ(r.status, 0) << r.err;
   ::chmod(Path("out").c_str(), 0600);
-  EXPECT_EQ(ReadAll(Path("out")), Expected(log));
+  EXPECT_EQ(ReadAll(Path("out")), testing::DefaultOutput(log));
 }
 
 TEST_F(NamesAndPermissions, ALogItsWriterHoldsLockedIsRead) {
@@ -109,11 +102,11 @@ TEST_F(NamesAndPermissions, ALogItsWriterHoldsLockedIsRead) {
   ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
   ProcessResult r = Extract({Path("log"), Path("out")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadAll(Path("out")), Expected(log));
+  EXPECT_EQ(ReadAll(Path("out")), testing::DefaultOutput(log));
   ASSERT_EQ(::lockf(writer, F_LOCK, 0), 0);
   r = Extract({Path("log"), Path("out2")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadAll(Path("out2")), Expected(log));
+  EXPECT_EQ(ReadAll(Path("out2")), testing::DefaultOutput(log));
   // A file some program holds locked is still no statements file.
   r = Extract({Path("out"), Path("log")});
   EXPECT_EQ(r.status, 1);
@@ -184,7 +177,7 @@ TEST_F(NamesAndPermissions, TheLogSeenThroughAnOverlayMountIsNeverItsOwnOutput) 
   Write(Path("copy"), log);
   const ProcessResult r = Extract({Path("merged/new.log"), Path("copy")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadAll(Path("copy")), Expected(log));
+  EXPECT_EQ(ReadAll(Path("copy")), testing::DefaultOutput(log));
   EXPECT_EQ(ReadAll(Path("merged/new.log")), log);
 }
 

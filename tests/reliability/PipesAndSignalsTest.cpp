@@ -16,7 +16,8 @@
 #include <thread>
 
 #include "ByteModel.h"
-#include "MemoryFiles.h"
+#include "Extractor.h"
+#include "GeneratedLogs.h"
 #include "Subprocess.h"
 #include "TempFiles.h"
 
@@ -26,19 +27,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::kClosed;
 using testing::Process;
+using testing::ExtractorCommand;
+using testing::ExtractorPath;
+using testing::kLead;
 using testing::ProcessResult;
-
-const std::string kLead(28, ' ');
 
 std::string Statements(int count) {
   std::string log;
   for (int i = 0; i < count; ++i) log += kLead + "UPDATE TESTDTA.F4211 SET A=" + std::to_string(i) + "\n";
   return log;
-}
-
-std::string Expected(const std::string& log) {
-  testing::MemoryInputFile input(log);
-  return testing::RunByteModel(*MakeRunSettings(SettingsTexts{}), input).Output;
 }
 
 std::string ReadToEnd(int fd) {
@@ -66,10 +63,6 @@ bool WaitUntilSleeping(pid_t pid) {
 
 class PipesAndSignals : public testing::TempDirTest {
  protected:
-  static std::vector<std::string> Extract(std::vector<std::string> args) {
-    args.insert(args.begin(), CORVALEN_EXTRACT);
-    return args;
-  }
   // Ends within 20 s, or the test fails and the process is killed.
   static ProcessResult Ended(Process& p) {
     EXPECT_FALSE(p.RunningAfter(20000)) << "the extractor hangs";
@@ -82,7 +75,7 @@ TEST_F(PipesAndSignals, ANamedPipeWithoutReaderIsWaitedForNeverFilledAndLeft) {
   const std::string log = Statements(200);  // fits in a pipe's buffer
   Write(Path("log"), log);
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
-  Process p(Extract({Path("log"), Path("fifo")}));
+  Process p(ExtractorCommand({Path("log"), Path("fifo")}));
   ASSERT_TRUE(p.Started());
   // Nobody reads yet: it waits, as `cat > fifo` does, and reports nothing.
   ASSERT_TRUE(p.RunningAfter(500)) << p.Wait().err;  // else the open below would wait for ever
@@ -92,31 +85,31 @@ TEST_F(PipesAndSignals, ANamedPipeWithoutReaderIsWaitedForNeverFilledAndLeft) {
   ::close(reader);
   const ProcessResult r = Ended(p);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(delivered, Expected(log));
+  EXPECT_EQ(delivered, testing::DefaultOutput(log));
 }
 
 TEST_F(PipesAndSignals, OneRunFeedsAnotherThroughANamedPipe) {
   const std::string log = Statements(3000);
   Write(Path("log"), log);
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
-  Process writer(Extract({Path("log"), Path("fifo")}));
-  Process reader(Extract({"--position", "1", "--separator", "", Path("fifo"), Path("out")}));
+  Process writer(ExtractorCommand({Path("log"), Path("fifo")}));
+  Process reader(ExtractorCommand({"--position", "1", "--separator", "", Path("fifo"), Path("out")}));
   const ProcessResult w = Ended(writer);
   const ProcessResult r = Ended(reader);
   EXPECT_EQ(w.status, 0) << w.err;
   EXPECT_EQ(r.status, 0) << r.err;
   // The records, found again at column 1.
-  EXPECT_EQ(ReadAll(Path("out")), Expected(log));
+  EXPECT_EQ(ReadAll(Path("out")), testing::DefaultOutput(log));
 }
 
 TEST_F(PipesAndSignals, AReaderThatLeavesEndsTheRunWithTheCause) {
   // `corvalen-extract log /dev/stdout | head -c 100`, with more than a pipe holds.
   const std::string log = Statements(40000);
   Write(Path("log"), log);
-  ASSERT_GT(Expected(log).size(), 1000000u);
+  ASSERT_GT(testing::DefaultOutput(log).size(), 1000000u);
   int pipe[2];
   ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-  Process p(Extract({Path("log"), "/dev/stdout"}), {.out = pipe[1]});
+  Process p(ExtractorCommand({Path("log"), "/dev/stdout"}), {.out = pipe[1]});
   ::close(pipe[1]);
   char head[100];
   ASSERT_EQ(::read(pipe[0], head, sizeof head), static_cast<ssize_t>(sizeof head));
@@ -125,7 +118,7 @@ TEST_F(PipesAndSignals, AReaderThatLeavesEndsTheRunWithTheCause) {
   EXPECT_EQ(r.signal, 0) << "killed by a signal, nothing said";
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "corvalen-extract: Cannot write '/dev/stdout': Broken pipe\n");
-  EXPECT_EQ(std::string(head, sizeof head), Expected(log).substr(0, sizeof head));
+  EXPECT_EQ(std::string(head, sizeof head), testing::DefaultOutput(log).substr(0, sizeof head));
 }
 
 TEST_F(PipesAndSignals, ProgressToAnErrorPipeWithoutReaderLosesNothing) {
@@ -135,15 +128,15 @@ TEST_F(PipesAndSignals, ProgressToAnErrorPipeWithoutReaderLosesNothing) {
   ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
   ::close(pipe[0]);  // its reader has gone
   {
-    Process p(Extract({"--progress", "lines", Path("log"), Path("out")}), {.err = pipe[1]});
+    Process p(ExtractorCommand({"--progress", "lines", Path("log"), Path("out")}), {.err = pipe[1]});
     const ProcessResult r = Ended(p);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(ReadAll(Path("out")), Expected(log));
+    EXPECT_EQ(ReadAll(Path("out")), testing::DefaultOutput(log));
   }
   if (fs::exists("/dev/full")) {
     // A failed write to the statements file is still a failure.
-    Process p(Extract({"--progress", "lines", Path("log"), "/dev/full"}), {.err = pipe[1]});
+    Process p(ExtractorCommand({"--progress", "lines", Path("log"), "/dev/full"}), {.err = pipe[1]});
     const ProcessResult r = Ended(p);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 1);
@@ -154,15 +147,15 @@ TEST_F(PipesAndSignals, ProgressToAnErrorPipeWithoutReaderLosesNothing) {
 TEST_F(PipesAndSignals, AFileSizeLimitIsAFailedWriteNotASignal) {
   const std::string log = Statements(20000);
   Write(Path("log"), log);
-  Process p({"/bin/sh", "-c", std::string("ulimit -f 64 && exec ") + CORVALEN_EXTRACT + " " + Path("log") + " " +
+  Process p({"/bin/sh", "-c", std::string("ulimit -f 64 && exec ") + ExtractorPath() + " " + Path("log") + " " +
                                   Path("out")});
   const ProcessResult r = Ended(p);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "corvalen-extract: Cannot write '" + Path("out") + "': File too large\n");
   const std::string written = ReadAll(Path("out"));
-  EXPECT_LT(written.size(), Expected(log).size());
-  EXPECT_TRUE(Expected(log).starts_with(written));
+  EXPECT_LT(written.size(), testing::DefaultOutput(log).size());
+  EXPECT_TRUE(testing::DefaultOutput(log).starts_with(written));
 }
 
 TEST_F(PipesAndSignals, ClosedStandardDescriptorsAreNeverTakenForItsFiles) {
@@ -179,10 +172,10 @@ TEST_F(PipesAndSignals, ClosedStandardDescriptorsAreNeverTakenForItsFiles) {
   };
   for (const auto& c : cases) {
     fs::remove(Path("out"));
-    Process p(Extract({"--progress", "lines", Path("log"), Path("out")}), c.stdio);
+    Process p(ExtractorCommand({"--progress", "lines", Path("log"), Path("out")}), c.stdio);
     const ProcessResult r = Ended(p);
     EXPECT_EQ(r.status, 0) << c.closed;
-    EXPECT_EQ(ReadAll(Path("out")), Expected(log)) << c.closed;
+    EXPECT_EQ(ReadAll(Path("out")), testing::DefaultOutput(log)) << c.closed;
     EXPECT_EQ(ReadAll(Path("log")), log) << c.closed;
   }
 }
@@ -195,7 +188,7 @@ TEST_F(PipesAndSignals, SigintSigtermAndSighupWriteWhatWasFoundSayItAndEndByTheS
     int pipe[2];
     ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
     const std::string out = Path("out-" + name);
-    Process p(Extract({"/dev/stdin", out}), {.in = pipe[0]});
+    Process p(ExtractorCommand({"/dev/stdin", out}), {.in = pipe[0]});
     ASSERT_EQ(::write(pipe[1], statements.data(), statements.size()), static_cast<ssize_t>(statements.size()));
     int left = 1;
     for (int i = 0; i < 2000 && left > 0; ++i) {
@@ -211,14 +204,14 @@ TEST_F(PipesAndSignals, SigintSigtermAndSighupWriteWhatWasFoundSayItAndEndByTheS
     EXPECT_EQ(r.signal, signal) << name;
     EXPECT_EQ(r.err, "corvalen-extract: interrupted by " + name + "; the statements found until then are in '" + out +
                          "'\n");
-    EXPECT_EQ(ReadAll(out), Expected(statements)) << name;
+    EXPECT_EQ(ReadAll(out), testing::DefaultOutput(statements)) << name;
   }
 }
 
 TEST_F(PipesAndSignals, ASignalWhileWaitingForTheOutputsReader) {
   Write(Path("log"), Statements(10));
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
-  Process p(Extract({Path("log"), Path("fifo")}));
+  Process p(ExtractorCommand({Path("log"), Path("fifo")}));
   ASSERT_TRUE(WaitUntilSleeping(p.Pid()));
   p.Signal(SIGINT);
   const ProcessResult r = Ended(p);
@@ -239,10 +232,10 @@ TEST_F(PipesAndSignals, ALogOnStandardInputIsHeldAsOneGivenByName) {
     SCOPED_TRACE(byName ? "by name" : "on standard input");
     const int in = ::open(Path("log").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(in, 0);
-    Process reading(Extract({byName ? Path("log") : "-", Path("fifo")}), {.in = in});
+    Process reading(ExtractorCommand({byName ? Path("log") : "-", Path("fifo")}), {.in = in});
     ::close(in);
     ASSERT_TRUE(WaitUntilSleeping(reading.Pid()));
-    const ProcessResult second = testing::RunProcess(Extract({Path("small"), Path("log")}));
+    const ProcessResult second = testing::Extract({Path("small"), Path("log")});
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: Cannot create '" +
                               Path("log") + "': Device or resource busy\n");
@@ -250,7 +243,7 @@ TEST_F(PipesAndSignals, ALogOnStandardInputIsHeldAsOneGivenByName) {
     // The first run then reads the log whole.
     const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    EXPECT_EQ(ReadToEnd(reader), Expected(log));
+    EXPECT_EQ(ReadToEnd(reader), testing::DefaultOutput(log));
     ::close(reader);
     EXPECT_EQ(Ended(reading).status, 0);
   }
@@ -275,7 +268,7 @@ TEST_F(PipesAndSignals, NoDescriptorLeftIsToldNeverAnAbort) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("ulimit -n " + std::to_string(c.limit));
-    Process p({"/usr/bin/prlimit", "--nofile=" + std::to_string(c.limit), "--", CORVALEN_EXTRACT, Path("log"),
+    Process p({"/usr/bin/prlimit", "--nofile=" + std::to_string(c.limit), "--", ExtractorPath(), Path("log"),
                Path("out")},
               {.in = c.inputClosed ? kClosed : testing::kDefault});
     const ProcessResult r = Ended(p);
@@ -289,9 +282,9 @@ TEST_F(PipesAndSignals, NoDescriptorLeftIsToldNeverAnAbort) {
   }
   // One more is enough for the run.
   const ProcessResult r =
-      testing::RunProcess({"/usr/bin/prlimit", "--nofile=7", "--", CORVALEN_EXTRACT, Path("log"), Path("out")});
+      testing::RunProcess({"/usr/bin/prlimit", "--nofile=7", "--", ExtractorPath(), Path("log"), Path("out")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadAll(Path("out")), Expected(Statements(3)));
+  EXPECT_EQ(ReadAll(Path("out")), testing::DefaultOutput(Statements(3)));
 }
 
 }  // namespace

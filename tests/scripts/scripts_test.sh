@@ -80,6 +80,7 @@ case $FAKE_WINDOW in
             echo $$ >"$FAKE_PIDS.window"
             while :; do sleep 0.05; done ;;
   exit*) exit "${FAKE_WINDOW#exit }" ;;
+  crash) kill -SEGV $$ ;;
 esac
 EOF
 # What start.sh does once the programs are built.
@@ -122,14 +123,16 @@ case_display_never_ready() {
 case_display_held_unseen() {
   [ -x /usr/bin/Xvfb ] || { echo "No Xvfb here"; exit 77; }
   rm "$work/bin/Xvfb"
-  # The lowest number whose files are free is the one Xvfb would try first.
-  local held=0 number out status=0 unseen_pid
-  while [ -e "/tmp/.X$held-lock" ] || [ -e "/tmp/.X11-unix/X$held" ]; do held=$((held + 1)); done
-  /usr/bin/Xvfb ":$held" -screen 0 640x480x8 -nolisten tcp >"$work/unseen.log" 2>&1 &
+  # The first server takes the lowest number that is really free (another
+  # server outside a chroot may hold one whose files are free here), which is
+  # the first one the second would try.
+  local held number out status=0 unseen_pid
+  /usr/bin/Xvfb -displayfd 3 -screen 0 640x480x8 -nolisten tcp 3>"$work/held" >"$work/unseen.log" 2>&1 &
   unseen_pid=$!
   echo $unseen_pid >>"$FAKE_PIDS"
-  for _ in $(seq 200); do [ -e "/tmp/.X11-unix/X$held" ] && break; sleep 0.05; done
-  [ -e "/tmp/.X11-unix/X$held" ] || { fail "the first Xvfb did not come up: $(cat "$work/unseen.log")"; return; }
+  await_file "$work/held" || { fail "the first Xvfb did not come up: $(cat "$work/unseen.log")"; return; }
+  held=$(cat "$work/held")
+  [ -e "/tmp/.X11-unix/X$held" ] || { fail "the first Xvfb has no socket file: $(cat "$work/unseen.log")"; return; }
   # Only its abstract socket is left, as seen from a chroot.
   rm -f "/tmp/.X$held-lock" "/tmp/.X11-unix/X$held"
   out=$(
@@ -140,6 +143,8 @@ case_display_held_unseen() {
     if command -v xdpyinfo >/dev/null; then xdpyinfo | grep dimensions; fi
   ) || status=$?
   kill $unseen_pid
+  # Ended, not just asked to end, before what is left is looked at.
+  wait $unseen_pid 2>/dev/null
   expect_status 0 $status "a second display"
   number=$(sed -n 's/^display :\([0-9]*\)$/\1/p' <<<"$out")
   [ -n "$number" ] || fail "no display named: $out"
@@ -219,7 +224,8 @@ run_case() {
   expect_none_left "$name"
   case $want in
     0 | 129 | 143) [ -z "$out" ] || fail "$name said: $out" ;;
-    *) expect_in "window ended with status $want" "$out" "$name" ;;
+    3) [ "$out" = "$work/start: window ended with status 3" ] || fail "$name said: $out" ;;
+    139) [ "$out" = "$work/start: window ended with status 139 (SIGSEGV)" ] || fail "$name said: $out" ;;
   esac
 }
 
@@ -232,7 +238,8 @@ case_window_ends() {
     "SIGHUP|run|HUP|script|129" \
     "Ctrl+C twice, the window ignoring SIGTERM|stubborn|INT|group|0" \
     "closed by its user|exit 0|none|-|0" \
-    "ended in error|exit 3|none|-|3"; do
+    "ended in error|exit 3|none|-|3" \
+    "crashed|crash|none|-|139"; do
     IFS='|' read -r name window signal target want <<<"$row"
     run_case "$name" "$window" "$signal" "$target" "$want"
   done

@@ -140,6 +140,11 @@ ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& file, std::s
   return result;
 }
 
+std::string DefaultOutput(const std::string& log) {
+  MemoryInputFile input(log);
+  return RunByteModel(*MakeRunSettings(SettingsTexts{}), input).Output;
+}
+
 bool IsCutShortOf(const std::string& output, const std::string& full) {
   if (output.empty()) return true;
   const std::string end = ";\r\n";

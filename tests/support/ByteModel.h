@@ -34,6 +34,9 @@ ModelResult RunByteModel(const RunSettings& settings, MemoryInputFile& input,
 ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& input, std::size_t readAheadBlock = 0,
                       MemoryOutputFile* output = nullptr);
 
+// The statements file the model makes of `log` with the default settings.
+std::string DefaultOutput(const std::string& log);
+
 // Whether `output` is what a run over the start of a log gives, when the
 // log ended inside a line: `full` up to its last record, and that record
 // the start of `full`'s statement there, with its separator (`;`) and line

@@ -17,18 +17,11 @@ extern char** environ;
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "TempFiles.h"
 
 namespace corvalen::testing {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 #ifdef _WIN32
 // Quoted so that the C runtime's parsing of the command line gives the
@@ -103,17 +96,17 @@ ProcessResult RunProcess(const std::vector<std::wstring>& argv) {
   }
   for (const HANDLE h : {in, out, err})
     if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-  result.out = Slurp(outPath);
-  result.err = Slurp(errPath);
+  result.out = ReadFile(outPath);
+  result.err = ReadFile(errPath);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   return result;
 }
 
-std::string MakeTempDirectory(const std::string& prefix) {
+std::string MakeTempDirectory(const std::string& prefix, const std::filesystem::path& parent) {
   static unsigned counter = 0;
-  const std::string base = std::filesystem::temp_directory_path().string() + "\\" + prefix +
-                           std::to_string(::GetCurrentProcessId()) + "-";
+  const std::filesystem::path where = parent.empty() ? std::filesystem::temp_directory_path() : parent;
+  const std::string base = where.string() + "\\" + prefix + std::to_string(::GetCurrentProcessId()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string dir = base + std::to_string(::GetTickCount64()) + "-" + std::to_string(++counter);
     if (::CreateDirectoryA(dir.c_str(), nullptr)) return dir;
@@ -210,15 +203,16 @@ ProcessResult Process::Wait() {
     }
     Reaped(status);
   }
-  result_.out = Slurp(outPath_);
-  result_.err = Slurp(errPath_);
+  result_.out = ReadFile(outPath_);
+  result_.err = ReadFile(errPath_);
   return result_;
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv) { return Process(argv).Wait(); }
 
-std::string MakeTempDirectory(const std::string& prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+std::string MakeTempDirectory(const std::string& prefix, const std::filesystem::path& parent) {
+  const std::filesystem::path where = parent.empty() ? std::filesystem::temp_directory_path() : parent;
+  std::string pattern = (where / (prefix + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) return {};
   return pattern;
 }

@@ -1,6 +1,7 @@
 // Runs a program and collects what it says, for end-to-end tests.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,8 @@ class Process {
 };
 #endif
 
-// A new, empty folder in the system's temporary folder, its name beginning
-// with `prefix`; empty when none could be made.
-std::string MakeTempDirectory(const std::string& prefix);
+// A new, empty folder in `parent` (the system's temporary folder when not
+// given), its name beginning with `prefix`; empty when none could be made.
+std::string MakeTempDirectory(const std::string& prefix, const std::filesystem::path& parent = {});
 
 }  // namespace corvalen::testing

@@ -1,5 +1,9 @@
 #include "TempFiles.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <fstream>
 #include <sstream>
 
@@ -20,8 +24,10 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+fs::path TempDirTest::Parent() const { return fs::temp_directory_path(); }
+
 void TempDirTest::SetUp() {
-  const std::string dir = MakeTempDirectory("corvalen-test-");
+  const std::string dir = MakeTempDirectory("corvalen-test-", Parent());
   ASSERT_FALSE(dir.empty());
   dir_ = dir;
 }
@@ -31,8 +37,13 @@ void TempDirTest::TearDown() {
   std::error_code ignored;
   fs::current_path(fs::temp_directory_path(), ignored);
   fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored))
+  for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored)) {
+#ifdef _WIN32
+    ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+#else
     fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ignored);
+#endif
+  }
   fs::remove_all(dir_, ignored);
 }
 

@@ -10,6 +10,7 @@
 namespace corvalen::testing {
 
 void WriteFile(const std::string& path, const std::string& data);
+// The whole file, byte for byte; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
 class TempDirTest : public ::testing::Test {
@@ -18,6 +19,9 @@ class TempDirTest : public ::testing::Test {
   // Leaves the folder, should the test have gone into it, and removes it
   // with everything in it, read-only or not.
   void TearDown() override;
+  // Where the folder is made: the system's temporary folder unless a test
+  // needs another file system.
+  virtual std::filesystem::path Parent() const;
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   static void Write(const std::string& path, const std::string& data) { WriteFile(path, data); }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "TempFiles.h"
 
 namespace corvalen::testing {
 BoxAnswerer::BoxAnswerer(std::function<void(const SeenBox&)> whileShown) : whileShown_(std::move(whileShown)) {
@@ -32,11 +33,7 @@ void BoxAnswerer::Look() {
     box->reject();
 }
 
-std::string ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll().toStdString();
-}
+std::string ReadFile(const QString& path) { return ReadFile(QFile::encodeName(path).toStdString()); }
 
 void WriteFile(const QString& path, const std::string& bytes) {
   QFile file(path);

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedLogs.h"
 #include "Subprocess.h"
 #include "WindowsText.h"
 
 namespace corvalen {
 namespace {
 
+using testing::kLead;
 using testing::ProcessResult;
 
-const std::string kLead(28, ' ');
 const std::string kLog = kLead + "UPDATE TESTDTA.F1 SET A=1\r\n" + kLead + "DELETE FROM TESTDTA.F2\r\n";
 const std::string kStatements = "UPDATE TESTDTA.F1 SET A=1;\r\nDELETE FROM TESTDTA.F2;\r\n";
 

@@ -5,19 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "Extractor.h"
+#include "GeneratedLogs.h"
 #include "Subprocess.h"
+#include "TempFiles.h"
 
 namespace corvalen {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::Extract;
+using testing::kLead;
 using testing::ProcessResult;
 
-const std::string kLead(28, ' ');
 const std::string kLog = kLead + "UPDATE TESTDTA.F1 SET A=1\r\n" + kLead + "DELETE FROM TESTDTA.F2\r\n";
 const std::string kStatements = "UPDATE TESTDTA.F1 SET A=1;\r\nDELETE FROM TESTDTA.F2;\r\n";
 
@@ -43,38 +42,16 @@ class Held {
   HANDLE handle_;
 };
 
-class ExtractWindows : public ::testing::Test {
+class ExtractWindows : public testing::TempDirTest {
  protected:
   void SetUp() override {
-    dir_ = testing::MakeTempDirectory("corvalen-win-");
-    ASSERT_FALSE(dir_.empty());
+    TempDirTest::SetUp();
     Write(Path("log"), kLog);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "\\" + name; }
-  static void Write(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-  }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static ProcessResult Extract(std::vector<std::string> args) {
-    args.insert(args.begin(), CORVALEN_EXTRACT);
-    return testing::RunProcess(args);
   }
   static void ExpectFailure(const ProcessResult& r, const std::string& message) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err.substr(0, message.size() + 19), "corvalen-extract: " + message + "\n") << r.err;
   }
-
-  std::string dir_;
 };
 
 TEST_F(ExtractWindows, TheLogAsItsOwnOutputIsRefusedByAnySpelling) {

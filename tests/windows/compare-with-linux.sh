@@ -15,7 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/corvalen-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/logs" "$work/linux" "$work/windows"
-"${CORVALEN_HOST_CXX:-c++}" -std=c++20 -O2 -o "$work/generate" "$here/GenerateLogs.cpp"
+"${CORVALEN_HOST_CXX:-c++}" -std=c++20 -O2 -I "$here/../support" -o "$work/generate" "$here/GenerateLogs.cpp" \
+  "$here/../support/GeneratedLogs.cpp"
 "$work/generate" "$work/logs"
 
 # The Windows program sees the Unix root as drive Z:.

@@ -13,6 +13,7 @@
 
 #include "Application.h"
 #include "Controls.h"
+#include "GeneratedLogs.h"
 #include "GoCommand.h"
 #include "Main.h"
 #include "MemoryFiles.h"
@@ -24,8 +25,7 @@ namespace {
 
 using namespace corvalen::testing;
 
-const std::string kHead(28, ' ');  // statements start at column 29
-std::string Line(const std::string& text) { return kHead + text + "\r\n"; }
+std::string Line(const std::string& text) { return kLead + text + "\r\n"; }
 
 const std::string kLog = Line("Entering JDB_OpenTable( Table = F0101)") +
                          Line("INSERT INTO TESTDTA.F4211 ( SDKCOO ) VALUES ( '00001' )") +

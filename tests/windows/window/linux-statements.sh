@@ -9,7 +9,8 @@ folder=$2
 here=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$folder"
 mkdir -p "$folder/logs" "$folder/linux"
-"${CORVALEN_HOST_CXX:-c++}" -std=c++20 -O2 -o "$folder/generate" "$here/GenerateLogs.cpp"
+"${CORVALEN_HOST_CXX:-c++}" -std=c++20 -O2 -I "$here/../support" -o "$folder/generate" "$here/GenerateLogs.cpp" \
+  "$here/../support/GeneratedLogs.cpp"
 "$folder/generate" "$folder/logs"
 for log in "$folder"/logs/*.log; do
   "$extract" --progress none "$log" "$folder/linux/$(basename "$log" .log).sql"
