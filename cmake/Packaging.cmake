@@ -11,7 +11,7 @@ string(CONCAT CORVALEN_DESCRIPTION
     "servers and scripts.")
 
 if(WIN32)
-  install(FILES README.md LICENSE DESTINATION ${CORVALEN_INSTALL_DOCDIR})
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackages.cmake)
 else()
   # The licence as Debian's copyright file: the MIT text is Debian's Expat.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE _licence)
@@ -94,6 +94,7 @@ if(WIN32)
     set(CPACK_SYSTEM_NAME win32)
   endif()
   set(CPACK_PACKAGE_FILE_NAME corvalen-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ZipSorted.cmake)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

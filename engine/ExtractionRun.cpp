@@ -137,8 +137,10 @@ class RunProgress {
 // start-up cost twice for every CR LF line.
 class LineEndFinder {
  public:
-  LineEndFinder(const unsigned char* begin, const unsigned char* end)
-      : block_(begin), left_(end - begin), ends_(Ends()) {}
+  LineEndFinder(const unsigned char* begin, const unsigned char* end) : block_(begin), left_(end - begin) {
+    Make();
+    ends_ = made_[0];
+  }
 
   // The next CR or LF, or the end.
   const unsigned char* Next() {
@@ -146,7 +148,8 @@ class LineEndFinder {
       if (left_ <= static_cast<std::ptrdiff_t>(kMaskBlock)) return block_ + left_;
       block_ += kMaskBlock;
       left_ -= kMaskBlock;
-      ends_ = Ends();
+      if (++at_ == count_) Make();
+      ends_ = made_[at_];
     }
     const unsigned char* hit = block_ + std::countr_zero(ends_);
     ends_ &= ends_ - 1;
@@ -154,17 +157,28 @@ class LineEndFinder {
   }
 
  private:
-  std::uint64_t Ends() const {
-    if (left_ < static_cast<std::ptrdiff_t>(kMaskBlock))
-      return MakeTailMasks(block_, static_cast<std::size_t>(left_), LeadBytes{}).Ends;
-    BlockMasks masks;
-    MakeMasks(block_, 1, LeadBytes{}, {&masks.Ends, &masks.Leads});
-    return masks.Ends;
+  static constexpr std::size_t kAhead = 8;  // blocks whose masks are made at once
+
+  // The masks from block_ on: whole blocks, or the bytes left.
+  void Make() {
+    at_ = 0;
+    const std::size_t whole = std::min(kAhead, static_cast<std::size_t>(left_) / kMaskBlock);
+    if (whole > 0) {
+      std::uint64_t leads[kAhead];
+      MakeMasks(block_, whole, LeadBytes{}, {made_, leads});
+      count_ = whole;
+    } else {
+      made_[0] = MakeTailMasks(block_, static_cast<std::size_t>(left_), LeadBytes{}).Ends;
+      count_ = 1;
+    }
   }
 
   const unsigned char* block_;
   std::ptrdiff_t left_;
-  std::uint64_t ends_;
+  std::uint64_t ends_ = 0;
+  std::uint64_t made_[kAhead];
+  std::size_t at_ = 0;
+  std::size_t count_ = 0;
 };
 
 class LineScanner {
@@ -223,7 +237,13 @@ class LineScanner {
 
  private:
   void ScanLines(const unsigned char* begin, const unsigned char* const end) {
-    if (!masksReach_) {
+    // Where most lines have a lead byte in their window (a log of little
+    // else but statements), the masks of the lead bytes cost more than they
+    // save: the last stretch scanned decides.
+    const bool dense = windows_ * 4 * static_cast<std::int64_t>(kMaskBlock) > scannedBytes_;
+    windows_ = 0;
+    scannedBytes_ = end - begin;
+    if (!masksReach_ || dense) {
       EveryLine(begin, end);
       return;
     }
@@ -341,6 +361,7 @@ class LineScanner {
     const unsigned char* window = begin + cut_;
     if (!(lead_[window[0]] | lead_[window[1]] | lead_[window[2]] | lead_[window[3]] | lead_[window[4]]))
       return;
+    ++windows_;
     Emit(FindStatement(View(window, length - cut_), length - cut_, settings_), window, length - cut_, false,
          LogOffset(end));
   }
@@ -402,6 +423,8 @@ class LineScanner {
   std::int64_t keep_;
   std::array<unsigned char, 256> lead_{};  // 1 for a lead byte; or-ed without branches
   LeadBytes leads_;
+  std::int64_t windows_ = 0;       // lines with a lead byte in the window, in the last stretch scanned
+  std::int64_t scannedBytes_ = 0;  // its length
   // Whether a line end's window lies in its block or the next.
   const bool masksReach_ = cut_ + kStatementWindow <= 63;
   std::int64_t lineLength_ = 0;

@@ -26,7 +26,7 @@ group_packages() {
     # entry and metainfo, the completions in each shell)
     test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish ;;
     windows)
-      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine
+      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine wixl msitools
       local runs32
       runs32=$(bash scripts/runs-32bit.sh)
       if [ "$runs32" = yes ]; then echo wine32:i386; fi ;;

@@ -69,6 +69,20 @@ make_prefix() {
   touch "$WINEPREFIX/.corvalen-made"
 }
 
+# A prefix at 120 or 144 pixels per inch for the window's scaling tests,
+# beside the build's; its server is ended, so that its desktop comes up over
+# the others' when its tests start it.
+make_dpi_prefix() {
+  local hex
+  hex=$(printf '%08x' "$1")
+  make_prefix || return
+  printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%s\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts]\n"LogPixels"=dword:%s\n\n[HKEY_CURRENT_CONFIG\\Software\\Fonts]\n"LogPixels"=dword:%s\n' \
+    "$hex" "$hex" "$hex" >"$WINEPREFIX/drive_c/dpi.reg"
+  /usr/lib/wine/wine64 regedit /S 'C:\dpi.reg' || return
+  "$wineserver" --kill || true
+  "$wineserver" --wait || true
+}
+
 for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
   started=$(date +%s)
   case $arch in
@@ -83,6 +97,11 @@ for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
   if [ $bits = 32 ] && [ "$runs32" != yes ]; then run=no discovery=PRE_TEST; fi
   if [ $run = yes ]; then
     export WINEPREFIX=$build/wineprefix
+    for dpi in 120 144; do
+      (export WINEPREFIX=$build/wineprefix-${dpi}dpi
+       quiet_step "Windows $arch: making the Wine prefix $WINEPREFIX" "$corvalen_logs/wineprefix-win$bits-${dpi}dpi.log" \
+         make_dpi_prefix $dpi)
+    done
     quiet_step "Windows $arch: making the Wine prefix $WINEPREFIX" "$corvalen_logs/wineprefix-win$bits.log" make_prefix
   fi
 

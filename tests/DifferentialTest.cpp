@@ -120,8 +120,11 @@ TEST(Differential, LinesAcrossEveryBufferBoundary) {
 
 // Line ends at every offset of the 64-byte blocks of the masks, windows
 // that reach into the next block or past the end of what is scanned, near
-// misses in the window, and columns on both sides of the masks' reach.
+// misses in the window, and columns on both sides of the masks' reach; in
+// logs dense with statements, which the run scans line by line, and sparse
+// ones, which it scans by the masks.
 TEST(Differential, LinesAtEveryOffsetOfTheMasks) {
+  for (const bool sparse : {false, true}) {
   const char* const kEnds[] = {"\n", "\r\n", "\r", "\n\r"};
   const std::string statements[] = {"UPDATE TESTDTA.F4211 SET X=1", "DELETE FROM TESTDTA.F1 WHERE A=2",
                                     "UPDATE TESTDTA", "DxUPDATE", "INSERT INTO TESTDTA.F0101 VALUES (3)"};
@@ -139,6 +142,7 @@ TEST(Differential, LinesAtEveryOffsetOfTheMasks) {
         if (random() % 16 == 0) c = "UID"[random() % 3];
       log += filler + kEnds[n % 4];
       log += std::string(column + random() % 6, random() % 2 ? ' ' : 'U') + statements[n % 5] + kEnds[(n / 4) % 4];
+      if (sparse) log += std::string(500, '-') + "\n";
     }
     MemoryInputFile modelInput(log);
     const ModelResult model = RunByteModel(settings, modelInput);
@@ -148,11 +152,12 @@ TEST(Differential, LinesAtEveryOffsetOfTheMasks) {
         MemoryInputFile input(log);
         const ModelResult run = RunEngine(settings, input, block);
         ASSERT_EQ(run.Output, model.Output) << "position " << position << ", block " << block << ", "
-                                            << VectorWayName(way);
+                                            << VectorWayName(way) << (sparse ? ", sparse" : ", dense");
         ASSERT_EQ(run.Progress, model.Progress) << "position " << position << ", block " << block;
         ASSERT_EQ(run.Calls, model.Calls) << "position " << position << ", block " << block;
       }
     });
+  }
   }
 }
 

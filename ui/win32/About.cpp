@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Application.h"
@@ -45,6 +46,7 @@ TfrmAbout::TfrmAbout(HWND owner) {
   namespace a = AboutIndex;
   Image1 = c[a::Image1], Label1 = c[a::Label1], Label2 = c[a::Label2], Label3 = c[a::Label3];
   Label4 = c[a::Label4];
+  logo_ = static_cast<HBITMAP>(::LoadImageA(::GetModuleHandleA(nullptr), "LOGO", IMAGE_BITMAP, 0, 0, 0));
 }
 
 TfrmAbout::~TfrmAbout() {
@@ -52,6 +54,7 @@ TfrmAbout::~TfrmAbout() {
     ::SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
     ::DestroyWindow(handle_);
   }
+  if (logo_ != nullptr) ::DeleteObject(logo_);
 }
 
 LRESULT CALLBACK TfrmAbout::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -66,6 +69,12 @@ LRESULT TfrmAbout::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // The labels take the window's white.
       ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
       return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item.hwndItem != Image1) break;
+      DrawLogo(item);
+      return TRUE;
+    }
     case WM_SETCURSOR:
       if (ShowScreenCursor()) return TRUE;
       break;
@@ -77,6 +86,19 @@ LRESULT TfrmAbout::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return ::DefWindowProcA(handle_, message, wParam, lParam);
+}
+
+void TfrmAbout::DrawLogo(const DRAWITEMSTRUCT& item) const {
+  const RECT& box = item.rcItem;
+  ::FillRect(item.hDC, &box, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  BITMAP size{};
+  if (logo_ == nullptr || ::GetObjectA(logo_, sizeof size, &size) == 0) return;
+  HDC picture = ::CreateCompatibleDC(item.hDC);
+  HGDIOBJ old = ::SelectObject(picture, logo_);
+  ::BitBlt(item.hDC, box.left, box.top, std::min<int>(size.bmWidth, box.right - box.left),
+           std::min<int>(size.bmHeight, box.bottom - box.top), picture, 0, 0, SRCCOPY);
+  ::SelectObject(picture, old);
+  ::DeleteDC(picture);
 }
 
 void TfrmAbout::ShowModal() {

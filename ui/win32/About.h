@@ -21,11 +21,19 @@ class TfrmAbout {
 
   HWND Image1{}, Label1{}, Label2{}, Label3{}, Label4{};
 
+  // The logo's bitmap, which lives as long as this window.
+  HBITMAP Logo() const { return logo_; }
+
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+  // The logo unscaled from the image's top left corner; what falls outside
+  // is cut.
+  void DrawLogo(const DRAWITEMSTRUCT& item) const;
+
   HWND handle_ = nullptr;
+  HBITMAP logo_ = nullptr;  // owned: freed with the window
   bool closed_ = false;
 };
 

@@ -97,6 +97,21 @@ HWND CreateWide(DWORD exStyle, const wchar_t* className, const char* text, DWORD
 
 }  // namespace
 
+int Top(const Layout& layout, std::size_t index) {
+  const Component& c = layout.Components[index];
+  if (c.Type == Kind::Label && index + 1 < layout.Components.size()) {
+    const Component& next = layout.Components[index + 1];
+    const int below = c.Top - next.Top;
+    // A label beside the edit after it keeps its offset from the edit's
+    // text, which sits behind a border and a margin that do not grow with
+    // the font: scaled, it would sink below the text.
+    if ((next.Type == Kind::Edit || next.Type == Kind::FileNameEdit) && next.Parent == c.Parent && below >= 0 &&
+        below < next.Height)
+      return Scaled(next.Top) + below;
+  }
+  return Scaled(c.Top);
+}
+
 HFONT WindowFont(bool bold) {
   static const auto make = [](int weight) {
     HDC screen = ::GetDC(nullptr);
@@ -189,16 +204,14 @@ std::vector<HWND> CreateComponents(HWND window, const Layout& layout) {
       case Kind::BitmapButton:
         h = Create(0, "BUTTON", c.Text, WS_TABSTOP | BS_OWNERDRAW, parent, id);
         break;
-      case Kind::Image: {
-        h = Create(0, "STATIC", nullptr, SS_BITMAP, parent, id);
-        HANDLE logo = ::LoadImageA(Instance(), "LOGO", IMAGE_BITMAP, 0, 0, 0);
-        // Shown unscaled from its top left corner; what falls outside is cut.
-        ::SendMessageA(h, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(logo));
+      case Kind::Image:
+        // Drawn by its window (WM_DRAWITEM): a static with a bitmap would
+        // stretch the picture to its size.
+        h = Create(0, "STATIC", nullptr, SS_OWNERDRAW, parent, id);
         break;
-      }
     }
     ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont(c.Bold)), FALSE);
-    ::SetWindowPos(h, nullptr, Scaled(c.Left), Scaled(c.Top), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(h, nullptr, Scaled(c.Left), Top(layout, i), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     made.push_back(h);
   }
   return made;

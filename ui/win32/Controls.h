@@ -23,6 +23,10 @@ int FontHeight();
 // height over its height at 96 pixels per inch.
 int Scaled(int pixels);
 
+// Where the layout's component `index` is placed from the top of its
+// parent: scaled, except a label's offset from the edit beside it.
+int Top(const Layout& layout, std::size_t index);
+
 // Makes `window`'s client area the layout's, scaled, keeping its place.
 void SetClientSize(HWND window, const Layout& layout);
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -214,6 +216,68 @@ TEST(AboutWindow, Layout) {
   EXPECT_EQ(reinterpret_cast<HGDIOBJ>(brush), ::GetStockObject(WHITE_BRUSH));
   EXPECT_EQ(::GetClassLongPtrA(a.Handle(), GCLP_HBRBACKGROUND),
             reinterpret_cast<LONG_PTR>(::GetStockObject(WHITE_BRUSH)));
+  ::DestroyWindow(owner);
+}
+
+// Pixels as 0x00RRGGBB, rows from the top.
+std::vector<std::uint32_t> Pixels(HDC source, HBITMAP bitmap, int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  if (::GetDIBits(source, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS) != height)
+    pixels.clear();
+  for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// The 105 x 82 logo unscaled from the image's top left corner in its
+// 105 x 81 box: the first 81 rows as they are, the last one cut.
+TEST(AboutWindow, LogoUnscaledFromTheTopLeftCornerItsLastRowCut) {
+  ASSERT_EQ(FontHeight(), 13);
+  HWND owner = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HBITMAP logo = nullptr;
+  {
+    TfrmAbout a(owner);
+    logo = a.Logo();
+    ASSERT_EQ(::GetObjectType(logo), static_cast<DWORD>(OBJ_BITMAP));
+    BITMAP size{};
+    ::GetObjectA(logo, sizeof size, &size);
+    ASSERT_EQ(size.bmWidth, 105);
+    ASSERT_EQ(size.bmHeight, 82);
+
+    ::SetWindowPos(a.Handle(), HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ::UpdateWindow(a.Handle());
+    Pump(300);
+    HDC screen = ::GetDC(a.Image1);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP shot = ::CreateCompatibleBitmap(screen, 105, 82);
+    HGDIOBJ old = ::SelectObject(memory, shot);
+    ::BitBlt(memory, 0, 0, 105, 82, screen, 0, 0, SRCCOPY);
+    ::SelectObject(memory, old);
+    const std::vector<std::uint32_t> seen = Pixels(memory, shot, 105, 82);
+    const std::vector<std::uint32_t> picture = Pixels(memory, logo, 105, 82);
+    ::DeleteObject(shot);
+    ::DeleteDC(memory);
+    ::ReleaseDC(a.Image1, screen);
+    ASSERT_EQ(seen.size(), picture.size());
+    // The cut row is one that would show: it differs from the row above.
+    ASSERT_FALSE(std::equal(picture.begin() + 80 * 105, picture.begin() + 81 * 105, picture.begin() + 81 * 105));
+    int wrong = 0;
+    for (int y = 0; y < 81; ++y)
+      for (int x = 0; x < 105; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * 105 + static_cast<std::size_t>(x);
+        if (seen[i] != picture[i] && ++wrong <= 5)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << seen[i] << " instead of " << picture[i];
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  // The bitmap went with the window.
+  EXPECT_EQ(::GetObjectType(logo), 0u);
   ::DestroyWindow(owner);
 }
 

@@ -420,6 +420,104 @@ TEST_F(MainWindow, PathsReachTheSystemByteForByte) {
   EXPECT_EQ(found.nFileSizeLow, kStatements.size());
 }
 
+std::wstring WideTextOf(HWND window) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The file's bytes through "\\?\", "<missing>" when it does not open.
+std::string ReadWide(const std::wstring& path) {
+  const HANDLE h = ::CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string data;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) data.append(buffer, got);
+  ::CloseHandle(h);
+  return data;
+}
+
+// A folder's full and plain name, as "\\\\?\\" needs it.
+std::wstring FullName(const std::wstring& name) {
+  wchar_t full[MAX_PATH];
+  const DWORD n = ::GetFullPathNameW(name.c_str(), MAX_PATH, full, nullptr);
+  return n > 0 && n < MAX_PATH ? std::wstring(full, n) : name;
+}
+
+bool WriteWide(const std::wstring& path, const std::string& data) {
+  const HANDLE h = ::CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  const bool ok = ::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) && put == data.size();
+  ::CloseHandle(h);
+  return ok;
+}
+
+// Names typed in scripts that no ANSI code page holds whole, blanks around
+// them trimmed as for any name.
+TEST_F(MainWindow, FileNamesOfAnyScriptTypedIntoTheFields) {
+  TfrmMain& m = Open();
+  const std::wstring dir = FullName(dir_.wstring());
+  const std::wstring input = dir + L"\\\u65E5\u5FD7 \u017Elu\u0165.log";
+  const std::wstring output = dir + L"\\\u0141ukasz \u65E5\u5FD7.sql";
+  ASSERT_TRUE(WriteWide(input, kLog));
+  BoxAnswerer boxes;
+  for (HWND field : {m.edInputFile, m.edOutputFile}) {
+    ::SetFocus(field);
+    ::SendMessageW(field, EM_SETSEL, 0, -1);
+    Type(L" " + (field == m.edInputFile ? input : output) + L" ");
+  }
+  EXPECT_EQ(WideTextOf(m.edInputFile), L" " + input + L" ");
+  EXPECT_EQ(WideTextOf(m.edOutputFile), L" " + output + L" ");
+  ClickGo();
+  EXPECT_TRUE(boxes.Boxes.empty());
+  EXPECT_EQ(ReadWide(output), kStatements);
+  EXPECT_TRUE(Idle());
+}
+
+// A failure tells the name as it was typed.
+TEST_F(MainWindow, AFailureShowsTheNameAsTyped) {
+  MemoryFileSystem files;
+  files.Log = LongLog();
+  files.FailingRead = 3;
+  TfrmMain& m = Open(files);
+  const std::wstring name = L"C:\\\u65E5\u5FD7\\\u017Elu\u0165.log";
+  ::SetWindowTextW(m.edInputFile, name.c_str());
+  BoxAnswerer boxes;
+  ClickGo();
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].WideText, L"Cannot read \"" + name + L"\": Input/output error.");
+}
+
+// Folders of 50 characters, deep enough for the names to pass 260.
+TEST_F(MainWindow, PathsLongerThanMaxPath) {
+  TfrmMain& m = Open();
+  const std::wstring top = FullName(dir_.wstring());
+  std::wstring deep = top;
+  while (deep.size() < 300) {
+    deep += L"\\" + std::wstring(49, L'd') + static_cast<wchar_t>(L'0' + deep.size() % 10);
+    ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr));
+  }
+  const std::wstring input = deep + L"\\in.log";
+  const std::wstring output = deep + L"\\out.sql";
+  ASSERT_TRUE(WriteWide(input, kLog));
+  ::SetWindowTextW(m.edInputFile, input.c_str());
+  ::SetWindowTextW(m.edOutputFile, output.c_str());
+  BoxAnswerer boxes;
+  ClickGo();
+  EXPECT_TRUE(boxes.Boxes.empty());
+  EXPECT_EQ(ReadWide(output), kStatements);
+  // Removed here: the folder's own removal may not reach that deep.
+  ::DeleteFileW((L"\\\\?\\" + input).c_str());
+  ::DeleteFileW((L"\\\\?\\" + output).c_str());
+  while (deep.size() > top.size()) {
+    ::RemoveDirectoryW((L"\\\\?\\" + deep).c_str());
+    deep.resize(deep.rfind(L'\\'));
+  }
+}
+
 // The generated logs of the comparison between builds, run through the window
 // with its defaults: the statements files are the Linux extractor's.
 TEST_F(MainWindow, RunMatchesTheLinuxExtractor) {

@@ -47,6 +47,10 @@ void BoxAnswerer::Look() {
   SeenBox seen;
   seen.Caption = TextOf(box);
   seen.Text = TextOf(::GetDlgItem(box, 0xFFFF));
+  HWND text = ::GetDlgItem(box, 0xFFFF);
+  seen.WideText.assign(static_cast<std::size_t>(::GetWindowTextLengthW(text)) + 1, L'\0');
+  seen.WideText.resize(static_cast<std::size_t>(
+      ::GetWindowTextW(text, seen.WideText.data(), static_cast<int>(seen.WideText.size()))));
   seen.Owner = ::GetWindow(box, GW_OWNER);
   HWND ok = ::GetDlgItem(box, IDOK);
   seen.HasOk = ok != nullptr;
@@ -92,6 +96,20 @@ void Press(WORD key, bool shift, bool alt, bool control) {
   if (control) add(VK_CONTROL, true);
   if (alt) add(VK_MENU, true);
   if (shift) add(VK_SHIFT, true);
+  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  Pump(150);
+}
+
+void Type(const std::wstring& text) {
+  std::vector<INPUT> inputs;
+  for (const wchar_t c : text)
+    for (const DWORD up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+      INPUT in{};
+      in.type = INPUT_KEYBOARD;
+      in.ki.wScan = c;
+      in.ki.dwFlags = KEYEVENTF_UNICODE | up;
+      inputs.push_back(in);
+    }
   ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
   Pump(150);
 }

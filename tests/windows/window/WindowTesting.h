@@ -13,6 +13,7 @@ namespace corvalen::testing {
 struct SeenBox {
   std::string Caption;
   std::string Text;
+  std::wstring WideText;  // the text as UTF-16, whatever the code page
   HICON Icon = nullptr;
   int Buttons = 0;  // how many buttons it has
   bool HasOk = false;
@@ -46,6 +47,11 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 // Types a key (with Shift, Alt or Ctrl held when asked) to the window in
 // front and lets the loop handle it.
 void Press(WORD key, bool shift = false, bool alt = false, bool control = false);
+
+// Types the characters as the keyboard gives characters of any script
+// (KEYEVENTF_UNICODE) to the window with the focus, and lets the loop
+// handle them.
+void Type(const std::wstring& text);
 
 // The text of a window, and its rectangle in its parent's client area.
 std::string TextOf(HWND window);
