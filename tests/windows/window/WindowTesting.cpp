@@ -94,7 +94,7 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 
 void Pump(DWORD ms) { PumpUntil({}, ms); }
 
-void Press(WORD key, bool shift, bool alt) {
+void Press(WORD key, bool shift, bool alt, bool control) {
   std::vector<INPUT> inputs;
   const auto add = [&](WORD k, bool up) {
     INPUT in{};
@@ -105,13 +105,15 @@ void Press(WORD key, bool shift, bool alt) {
   };
   if (shift) add(VK_SHIFT, false);
   if (alt) add(VK_MENU, false);
+  if (control) add(VK_CONTROL, false);
   add(key, false);
   add(key, true);
+  if (control) add(VK_CONTROL, true);
   if (alt) add(VK_MENU, true);
   if (shift) add(VK_SHIFT, true);
   // Done when the last key released has been taken and everything it
   // posted handled.
-  awaitedKey = shift ? VK_SHIFT : alt ? VK_MENU : key;
+  awaitedKey = shift ? VK_SHIFT : alt ? VK_MENU : control ? VK_CONTROL : key;
   awaitedKeyReleased = false;
   const HHOOK hook = ::SetWindowsHookExA(WH_GETMESSAGE, WatchKeys, nullptr, ::GetCurrentThreadId());
   ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
