@@ -79,7 +79,7 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 
 void Pump(DWORD ms) { PumpUntil({}, ms); }
 
-void Press(WORD key, bool shift, bool alt) {
+void Press(WORD key, bool shift, bool alt, bool control) {
   std::vector<INPUT> inputs;
   const auto add = [&](WORD k, bool up) {
     INPUT in{};
@@ -90,8 +90,10 @@ void Press(WORD key, bool shift, bool alt) {
   };
   if (shift) add(VK_SHIFT, false);
   if (alt) add(VK_MENU, false);
+  if (control) add(VK_CONTROL, false);
   add(key, false);
   add(key, true);
+  if (control) add(VK_CONTROL, true);
   if (alt) add(VK_MENU, true);
   if (shift) add(VK_SHIFT, true);
   ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
