@@ -256,6 +256,11 @@ TEST_F(PipesAndSignals, ALogOnStandardInputIsHeldAsOneGivenByName) {
 // input is closed, or the system's loader could not even open the C++
 // library and the program would never start.
 TEST_F(PipesAndSignals, NoDescriptorLeftIsToldNeverAnAbort) {
+#ifdef CORVALEN_SANITIZED
+  // Their runtime opens files of its own (the memory map, for its checks),
+  // so with no descriptor left it reports faults that are its own, or hangs.
+  GTEST_SKIP() << "not under the sanitizers, which need descriptors of their own";
+#endif
   Write(Path("log"), Statements(3));
   struct Case {
     int limit;
