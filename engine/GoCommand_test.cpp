@@ -167,7 +167,9 @@ TEST(GoCommand, FailureTextAddsAFullStopAfterHigherCodesOnly) {
 
 TEST(GoCommand, ApplicationTitleIsTheFileNameCutAtItsFirstFullStop) {
   const std::pair<std::string, std::string> cases[] = {
+      {"TOOL.EXE", "Tool"},
       {"corvalen", "corvalen"},
+      {"/usr/bin/corvalen", "corvalen"},
       {"/opt/CORVALEN", "Corvalen"},
       {"/opt/My.Tool.exe", "My"},
       {"/opt/v1.0/SQL.bin", "Sql"},

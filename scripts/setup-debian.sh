@@ -19,8 +19,9 @@ groups=("$@")
 group_packages() {
   case $1 in
     window)
-      echo g++ cmake ninja-build pkg-config libcli11-dev scdoc qt6-base-dev qt6-base-dev-tools libgl-dev \
-           xvfb xauth fonts-dejavu-core fonts-liberation ;;
+      # qt6-base-private-dev: the window hands over the input queue itself
+      echo g++ cmake ninja-build pkg-config libcli11-dev scdoc qt6-base-dev qt6-base-dev-tools \
+           qt6-base-private-dev libgl-dev xvfb xauth fonts-dejavu-core fonts-liberation ;;
     # file, dpkg-dev and the rest: the package test (lintian, the desktop
     # entry and metainfo, the completions in each shell)
     test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish ;;

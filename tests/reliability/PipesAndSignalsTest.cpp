@@ -78,7 +78,8 @@ TEST_F(PipesAndSignals, ANamedPipeWithoutReaderIsWaitedForNeverFilledAndLeft) {
   Process p(ExtractorCommand({Path("log"), Path("fifo")}));
   ASSERT_TRUE(p.Started());
   // Nobody reads yet: it waits, as `cat > fifo` does, and reports nothing.
-  ASSERT_TRUE(p.RunningAfter(500)) << p.Wait().err;  // else the open below would wait for ever
+  // Had it ended instead, the open below would wait for ever.
+  ASSERT_TRUE(WaitUntilSleeping(p.Pid()) && p.RunningAfter(0)) << p.Wait().err;
   const int reader = ::open(Path("fifo").c_str(), O_RDONLY);
   ASSERT_GE(reader, 0);
   const std::string delivered = ReadToEnd(reader);
@@ -255,6 +256,11 @@ TEST_F(PipesAndSignals, ALogOnStandardInputIsHeldAsOneGivenByName) {
 // input is closed, or the system's loader could not even open the C++
 // library and the program would never start.
 TEST_F(PipesAndSignals, NoDescriptorLeftIsToldNeverAnAbort) {
+#ifdef CORVALEN_SANITIZED
+  // Their runtime opens files of its own (the memory map, for its checks),
+  // so with no descriptor left it reports faults that are its own, or hangs.
+  GTEST_SKIP() << "not under the sanitizers, which need descriptors of their own";
+#endif
   Write(Path("log"), Statements(3));
   struct Case {
     int limit;

@@ -34,6 +34,15 @@ class ShowCounter final : public QObject {
   }
 };
 
+// True once every call queued for `target` so far has run: the window's
+// activation is handled by a queued call, so whatever an activation started
+// is over by then.
+bool QueuedCallsRan(QObject* target) {
+  bool ran = false;
+  QMetaObject::invokeMethod(target, [&ran] { ran = true; }, Qt::QueuedConnection);
+  return QTest::qWaitFor([&ran] { return ran; }, 5000);
+}
+
 }  // namespace
 
 class AboutWindowTest : public QObject {
@@ -162,7 +171,7 @@ void AboutWindowTest::startUpShowsAboutOnceThenGoHasFocus() {
   QTRY_COMPARE(QApplication::activeWindow(), &elsewhere);
   frmMain->activateWindow();
   QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(frmMain));
-  QTest::qWait(50);
+  QVERIFY(QueuedCallsRan(frmMain));
   QCOMPARE(aboutShown.Shows, 1);
   QCOMPARE(QApplication::focusWidget(), frmMain->btGo);
 
@@ -185,28 +194,20 @@ void AboutWindowTest::doubleActivationShowsAboutOnce() {
   QCoreApplication::postEvent(frmMain, new QEvent(QEvent::WindowActivate));
   frmMain->show();
   QTRY_VERIFY(!FirstActivation);
-  QTest::qWait(100);
+  QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(frmMain));
+  QVERIFY(QueuedCallsRan(frmMain));
   QCOMPARE(aboutShown.Shows, 1);
   corvalen::DestroyForms();
 }
 
+// The rule's full table is the engine's; here what the window adds to it:
+// the name's way into the rule and the title's way back, letters beyond
+// ASCII included.
 void AboutWindowTest::applicationTitle_data() {
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("title");
-  QTest::newRow("the rule's own example") << "TOOL.EXE" << "Tool";
-  QTest::newRow("folder dropped") << "/usr/bin/corvalen" << "corvalen";
-  QTest::newRow("first letter kept as it is") << "/opt/CORVALEN" << "Corvalen";
   QTest::newRow("cut at the first full stop") << "/opt/My.Tool.exe" << "My";
-  QTest::newRow("full stop in a folder") << "/opt/v1.0/SQL.bin" << "Sql";
-  QTest::newRow("nothing before the full stop") << "/home/a/.hidden" << "";
-  QTest::newRow("one letter") << "/x/Q.EXE" << "Q";
   QTest::newRow("beyond ASCII") << QString::fromUtf8("/x/ÉTÉ.EXE") << QString::fromUtf8("Été");
-#ifdef _WIN32
-  QTest::newRow("Windows folders") << "C:\\TOOLS\\TOOL.EXE" << "Tool";
-  QTest::newRow("drive only") << "C:TOOL.EXE" << "Tool";
-#else
-  QTest::newRow("a backslash is part of the name") << "/x/A\\B.EXE" << "A\\b";
-#endif
 }
 
 void AboutWindowTest::applicationTitle() {

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 #include <limits>
 
 #include "About.h"
@@ -55,6 +57,47 @@ QIcon GoIcon(const QPalette& palette) {
 
 std::string Field(const QLineEdit* edit) { return edit->text().toLocal8Bit().toStdString(); }
 
+// Takes every key, click and wheel turn that reaches the application while
+// it is installed.
+class InputEater final : public QObject {
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+      case QEvent::ContextMenu:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+// Keys and clicks given while a run lasted were held back by the run. They
+// are not for the window as it is after it: typed into a field, or on Go
+// once it is enabled again, they would change the settings and start a
+// second run. A close asked meanwhile is no input and still counts.
+//
+// The run is itself inside the handling of the window system's queue (the
+// click or key that started it), which the event loop does not enter again
+// nested: the queue is handed over here, directly, and its input eaten.
+void DropHeldInput() {
+  InputEater eater;
+  QCoreApplication::instance()->installEventFilter(&eater);
+  QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
+  QCoreApplication::instance()->removeEventFilter(&eater);
+}
+
 }  // namespace
 
 // The Go command's outcomes as this window shows them.
@@ -74,6 +117,7 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
       window_.btGo->setEnabled(false);
       window_.btGo->repaint();
     } else {
+      DropHeldInput();
       QApplication::restoreOverrideCursor();
       window_.lbPercent->setText(QString());
       window_.percentShown_.clear();
@@ -140,6 +184,8 @@ bool TfrmMain::event(QEvent* e) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
+  // A double click on Go is one click: its second press starts no run.
+  if (watched == btGo && e->type() == QEvent::MouseButtonDblClick) return true;
   // Outside a dialog a push button ignores Enter; Go takes it while focused.
   if (watched == btGo && e->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(e);

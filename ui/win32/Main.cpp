@@ -68,6 +68,7 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
       ::EnableWindow(w_.btGo, FALSE);
       ::RedrawWindow(w_.btGo, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     } else {
+      w_.DropHeldInput();
       SetScreenCursor(nullptr);
       w_.progress_.clear();
       ::SetWindowTextA(w_.lbPercent, "");
@@ -190,7 +191,8 @@ bool TfrmMain::PreTranslate(MSG& message) {
   if (message.hwnd != handle_ && !::IsChild(handle_, message.hwnd)) return false;
   if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && message.hwnd == btGo) {
     const bool repeated = (message.lParam & (1 << 30)) != 0;
-    if (!repeated) btGoClick();
+    const bool modified = ::GetKeyState(VK_SHIFT) < 0 || ::GetKeyState(VK_CONTROL) < 0;
+    if (!repeated && !modified) btGoClick();
     return true;
   }
   // The wide call, so that characters typed into the file names' fields
@@ -243,6 +245,24 @@ void TfrmMain::HandlePaintMessages() {
   MSG message;
   for (int i = 0; i < 256 && ::PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
     ::DispatchMessageA(&message);
+}
+
+void TfrmMain::DropHeldInput() {
+  // Keys and clicks given while the run lasted waited in the queue. They are
+  // not for the window as it is now: typed into a field, or on Go once it is
+  // enabled again, they would change the settings and start a second run.
+  // A close they asked for (Alt+F4, the close box) still counts.
+  const auto ours = [this](HWND w) { return w == handle_ || ::IsChild(handle_, w); };
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && ours(message.hwnd)) closeAsked_ = true;
+  }
+  while (::PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
+  while (::PeekMessageW(&message, nullptr, WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE)) {
+    if (message.message == WM_NCLBUTTONDOWN && message.wParam == HTCLOSE && message.hwnd == handle_)
+      closeAsked_ = true;
+  }
 }
 
 const char* TfrmMain::Hint(HWND control) const {

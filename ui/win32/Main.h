@@ -34,7 +34,8 @@ class TfrmMain {
   void FormActivate();
 
   // The keys the window takes before the control with the focus: Enter on
-  // Go, and the dialog keys (Tab between the fields). True when taken.
+  // Go (plain Enter only starts a run), and the dialog keys (Tab between the
+  // fields). True when taken.
   bool PreTranslate(MSG& message);
 
   // A field's hint, kept with it and never shown; nullptr when it has none.
@@ -51,6 +52,7 @@ class TfrmMain {
   void PlaceOnScreen();
   void ShowError(const char* message);
   void HandlePaintMessages();
+  void DropHeldInput();
 
   class GoOutcomes;
 

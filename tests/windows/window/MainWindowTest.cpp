@@ -296,7 +296,7 @@ TEST_F(MainWindow, TabOrderFromGoThroughTheFieldsBackToGo) {
 
 // A bad position makes every start of the command visible as a box, and
 // touches no file.
-TEST_F(MainWindow, EnterAndSpaceOnGoStartItEnterAndEscElsewhereDoNot) {
+TEST_F(MainWindow, PlainEnterAndSpaceOnGoStartItNothingElseDoes) {
   TfrmMain& m = Open();
   Set(m.edPosition, "abc");
   BoxAnswerer boxes;
@@ -310,6 +310,8 @@ TEST_F(MainWindow, EnterAndSpaceOnGoStartItEnterAndEscElsewhereDoNot) {
 
   ::SetFocus(m.btGo);
   Press(VK_ESCAPE);
+  Press(VK_RETURN, true);         // Shift+Enter
+  Press(VK_RETURN, false, false, true);  // Ctrl+Enter
   EXPECT_TRUE(boxes.Boxes.empty());
   Press(VK_RETURN);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
@@ -557,7 +559,7 @@ TEST_F(MainWindow, BusyStateAndRepaintsDuringARun) {
       seen.GoPainted = !::GetUpdateRect(m.btGo, nullptr, FALSE);
       // A window dragged over this one: its paint comes with the next percentage.
       ::InvalidateRect(m.Panel2, nullptr, TRUE);
-      // Typing waits for the end of the run.
+      // Typing is not taken during the run, nor after it.
       ::PostMessageA(m.edInsert, WM_CHAR, 'x', 0);
     }
     if (read == 3) {
@@ -577,7 +579,65 @@ TEST_F(MainWindow, BusyStateAndRepaintsDuringARun) {
   EXPECT_TRUE(Idle());
   EXPECT_EQ(::GetFocus(), m.btGo);
   Pump(100);
-  EXPECT_NE(TextOf(m.edInsert), fieldBefore);
+  EXPECT_EQ(TextOf(m.edInsert), fieldBefore);
+}
+
+// Clicking into Position, typing and clicking the greyed Go or pressing
+// Enter on it while a run lasts: none of it reaches the window once the run
+// is over (it would change the field and start a second run over the
+// finished file). The window takes input again afterwards.
+TEST_F(MainWindow, InputGivenDuringARunIsDroppedAtItsEnd) {
+  MemoryFileSystem files;
+  files.Log = LongLog();
+  TfrmMain& m = Open(files);
+  ::SetFocus(m.btGo);
+  const auto click = [](HWND control) {
+    ::PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    ::PostMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  };
+  const auto key = [](HWND control, WPARAM vk, WPARAM character) {
+    ::PostMessageA(control, WM_KEYDOWN, vk, 1);
+    if (character != 0) ::PostMessageA(control, WM_CHAR, character, 1);
+    ::PostMessageA(control, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+  };
+  bool given = false;  // once: a second run would give it again
+  files.BeforeRead = [&](int read) {
+    if (read != 1 || given) return;
+    given = true;
+    click(m.edPosition);
+    key(m.edPosition, '7', '7');
+    key(m.edPosition, '7', '7');
+    click(m.btGo);
+    key(m.btGo, VK_RETURN, 0);
+    key(m.btGo, VK_SPACE, ' ');
+  };
+  ClickGo();
+  Pump(300);
+  EXPECT_EQ(files.InputOpens, 1);
+  EXPECT_EQ(files.OutputCreates, 1);
+  EXPECT_EQ(TextOf(m.edPosition), "29");
+  EXPECT_EQ(files.Written.size(), kLongLogStatements * (kLongLogStatement.size() + 3));
+  EXPECT_TRUE(Idle());
+  EXPECT_TRUE(::IsWindow(m.Handle()));
+  files.BeforeRead = nullptr;
+  ::SetFocus(m.btGo);
+  Press(VK_RETURN);
+  EXPECT_EQ(files.InputOpens, 2);
+}
+
+// A close asked by a key during the run (Alt+F4) waits for its end, as one
+// asked by the system does, though the key itself is dropped.
+TEST_F(MainWindow, AltF4DuringARunClosesTheWindowAfterIt) {
+  MemoryFileSystem files;
+  files.Log = LongLog();
+  TfrmMain& m = Open(files);
+  files.BeforeRead = [&](int read) {
+    if (read == 1) ::PostMessageA(m.btGo, WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(0x20000001u));
+  };
+  ClickGo();
+  EXPECT_EQ(files.Written.size(), kLongLogStatements * (kLongLogStatement.size() + 3));
+  PumpUntil([&] { return !::IsWindow(m.Handle()); });
+  EXPECT_FALSE(::IsWindow(m.Handle()));
 }
 
 TEST_F(MainWindow, CloseAskedDuringARunTakesEffectAfterIt) {

@@ -1,11 +1,26 @@
 #include "WindowTesting.h"
 
+#include <gtest/gtest.h>
+
 #include "Application.h"
 
 namespace corvalen::testing {
 namespace {
 
 BoxAnswerer* answerer = nullptr;
+
+// The key whose release Press waits for, and whether this thread has taken
+// that release from its queue yet, in its own loop or in a modal one.
+WORD awaitedKey = 0;
+bool awaitedKeyReleased = false;
+
+LRESULT CALLBACK WatchKeys(int code, WPARAM removed, LPARAM message) {
+  const MSG& m = *reinterpret_cast<const MSG*>(message);
+  if (code == HC_ACTION && removed == PM_REMOVE && (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) &&
+      m.wParam == awaitedKey)
+    awaitedKeyReleased = true;
+  return ::CallNextHookEx(nullptr, code, removed, message);
+}
 
 BOOL CALLBACK FindBox(HWND window, LPARAM found) {
   if (::IsWindowVisible(window) && ClassOf(window) == "#32770") {
@@ -79,7 +94,7 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 
 void Pump(DWORD ms) { PumpUntil({}, ms); }
 
-void Press(WORD key, bool shift, bool alt) {
+void Press(WORD key, bool shift, bool alt, bool control) {
   std::vector<INPUT> inputs;
   const auto add = [&](WORD k, bool up) {
     INPUT in{};
@@ -90,12 +105,21 @@ void Press(WORD key, bool shift, bool alt) {
   };
   if (shift) add(VK_SHIFT, false);
   if (alt) add(VK_MENU, false);
+  if (control) add(VK_CONTROL, false);
   add(key, false);
   add(key, true);
+  if (control) add(VK_CONTROL, true);
   if (alt) add(VK_MENU, true);
   if (shift) add(VK_SHIFT, true);
+  // Done when the last key released has been taken and everything it
+  // posted handled.
+  awaitedKey = shift ? VK_SHIFT : alt ? VK_MENU : control ? VK_CONTROL : key;
+  awaitedKeyReleased = false;
+  const HHOOK hook = ::SetWindowsHookExA(WH_GETMESSAGE, WatchKeys, nullptr, ::GetCurrentThreadId());
   ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-  Pump(150);
+  const bool handled = PumpUntil([] { return awaitedKeyReleased; });
+  if (hook != nullptr) ::UnhookWindowsHookEx(hook);
+  if (!handled) ADD_FAILURE() << "key " << key << " was not delivered within 5 s";
 }
 
 void Type(const std::wstring& text) {

@@ -44,9 +44,9 @@ class BoxAnswerer {
 void Pump(DWORD ms);
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 
-// Types a key (with Shift or Alt held when asked) to the window in front and
-// lets the loop handle it.
-void Press(WORD key, bool shift = false, bool alt = false);
+// Types a key (with Shift, Alt or Ctrl held when asked) to the window in
+// front and lets the loop handle it.
+void Press(WORD key, bool shift = false, bool alt = false, bool control = false);
 
 // Types the characters as the keyboard gives characters of any script
 // (KEYEVENTF_UNICODE) to the window with the focus, and lets the loop
