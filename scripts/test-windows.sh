@@ -115,7 +115,10 @@ for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
     echo "Windows $arch: built in $(($(date +%s) - started)) s; its tests were NOT run: ${runs32#no: }, which 32-bit Wine needs."
     continue
   fi
-  timed "Windows $arch: tests under Wine" ctest --test-dir "$build" --output-on-failure -j2
+  # A test that fails is run once more: under Wine a program started by a
+  # test now and then never runs (status -1, no output) and an installer
+  # call fails with a stray status, while a fault of ours fails both times.
+  timed "Windows $arch: tests under Wine" ctest --test-dir "$build" --output-on-failure -j2 --repeat until-pass:2
 
   stop_wine
   echo "Windows $arch build and tests under Wine: $(($(date +%s) - started)) s"
