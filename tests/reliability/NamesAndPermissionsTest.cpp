@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -175,6 +177,9 @@ TEST_F(NamesAndPermissions, TheLogSeenThroughAnOverlayMountIsNeverItsOwnOutput) 
   }
   // A copy is another file, whatever it holds.
   Write(Path("copy"), log);
+  // Made in the same tick of the file system's clock, it would match the log
+  // in size, times, mode and owner, which is all a mount lets us compare.
+  fs::last_write_time(Path("copy"), fs::last_write_time(Path("merged/new.log")) - std::chrono::seconds(1));
   const ProcessResult r = Extract({Path("merged/new.log"), Path("copy")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadAll(Path("copy")), testing::DefaultOutput(log));
