@@ -120,7 +120,8 @@ TEST_F(FileWin32Test, TheLogItselfIsNeverOpenedAsOutput) {
   std::string slashes = Path("log");
   for (char& c : slashes)
     if (c == '\\') c = '/';
-  for (const std::string& other : {Path("log"), Path("LOG"), Path("hard"), Path("sub\\..\\log"),
+  // "Log ": the system drops the trailing blank; the message keeps the name as given.
+  for (const std::string& other : {Path("log"), Path("LOG"), Path("Log "), Path("hard"), Path("sub\\..\\log"),
                                    Dir() + "\\.\\log", slashes}) {
     try {
       files_.CreateOutput(other, *input);

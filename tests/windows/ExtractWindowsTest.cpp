@@ -54,22 +54,15 @@ class ExtractWindows : public testing::TempDirTest {
   }
 };
 
-TEST_F(ExtractWindows, TheLogAsItsOwnOutputIsRefusedByAnySpelling) {
+// Each spelling of the log is the file layer's to know (FileWin32_test);
+// here the extractor's way of telling one.
+TEST_F(ExtractWindows, TheLogAsItsOwnOutputIsRefused) {
   ASSERT_TRUE(::CreateHardLinkA(Path("hard").c_str(), Path("log").c_str(), nullptr));
-  ASSERT_TRUE(::CreateDirectoryA(Path("sub").c_str(), nullptr));
-  std::string slashes = Path("log");
-  for (char& c : slashes)
-    if (c == '\\') c = '/';
-  for (const std::string& output :
-       {Path("log"), Path("LOG"), Path("Log "), Path("hard"), Path("sub\\..\\log"), slashes}) {
-    const ProcessResult r = Extract({Path("log"), output});
-    ExpectFailure(r, "Cannot open output file");
-    // The name as given, its trailing blank included: the system drops it.
-    EXPECT_NE(r.err.find("corvalen-extract: '" + output + "' is the log being read"),
-              std::string::npos)
-        << r.err;
-    ASSERT_EQ(ReadAll(Path("log")), kLog) << output;
-  }
+  const ProcessResult r = Extract({Path("log"), Path("hard")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: '" + Path("hard") +
+                       "' is the log being read, so it cannot be the statements file too\n");
+  EXPECT_EQ(ReadAll(Path("log")), kLog);
 }
 
 TEST_F(ExtractWindows, AnOutputHeldByAnotherProcessIsNotCreated) {

@@ -322,11 +322,13 @@ TEST_F(MainWindow, PlainEnterAndSpaceOnGoStartItNothingElseDoes) {
   EXPECT_EQ(::GetFocus(), m.btGo);
 }
 
+enum class OutputName { Existing, InMissingFolder, TheInput };
+
 struct RefusalCase {
   const char* Name;
   const char* Position;
   bool InputExists;
-  bool OutputFolderExists;
+  OutputName Output;
   const char* Message;
 };
 
@@ -336,9 +338,11 @@ TEST_P(Refusals, ToldInABoxWithNothingTouched) {
   const RefusalCase& c = GetParam();
   TfrmMain& m = Open();
   const std::string input = Path("in.log");
-  const std::string output = c.OutputFolderExists ? Path("out.sql") : Path("missing\\out.sql");
+  const std::string output = c.Output == OutputName::Existing          ? Path("out.sql")
+                             : c.Output == OutputName::InMissingFolder ? Path("missing\\out.sql")
+                                                                       : input;
   if (c.InputExists) Write(input, kLog);
-  if (c.OutputFolderExists) Write(output, "kept");
+  if (c.Output == OutputName::Existing) Write(output, "kept");
   UseFiles(input, output);
   Set(m.edPosition, c.Position);
 
@@ -359,14 +363,17 @@ TEST_P(Refusals, ToldInABoxWithNothingTouched) {
   EXPECT_TRUE(box.HasOk);
   EXPECT_EQ(box.Owner, m.Handle());
   // The input is open while the output's refusal is shown, and closed after.
-  EXPECT_EQ(inputHeldWhileShown, c.InputExists && !c.OutputFolderExists);
+  EXPECT_EQ(inputHeldWhileShown, c.InputExists && c.Output != OutputName::Existing);
   if (c.InputExists) {
     HANDLE h = ::CreateFileA(input.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
     if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
   }
-  if (c.OutputFolderExists) {
+  if (c.Output == OutputName::Existing) {
     EXPECT_EQ(ReadAll(output), "kept");
+  }
+  if (c.InputExists) {
+    EXPECT_EQ(ReadAll(input), kLog);
   }
   EXPECT_FALSE(std::filesystem::exists(Path("missing")));
   EXPECT_TRUE(Idle());
@@ -374,9 +381,11 @@ TEST_P(Refusals, ToldInABoxWithNothingTouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, Refusals,
-    ::testing::Values(RefusalCase{"PositionBeforeMissingInput", "abc", false, true, "Position is not a valid number"},
-                      RefusalCase{"MissingInput", "29", false, true, "Cannot open input file"},
-                      RefusalCase{"OutputInMissingFolder", "29", true, false, "Cannot open output file"}),
+    ::testing::Values(
+        RefusalCase{"PositionBeforeMissingInput", "abc", false, OutputName::Existing, "Position is not a valid number"},
+        RefusalCase{"MissingInput", "29", false, OutputName::Existing, "Cannot open input file"},
+        RefusalCase{"OutputInMissingFolder", "29", true, OutputName::InMissingFolder, "Cannot open output file"},
+        RefusalCase{"OutputIsTheInput", "29", true, OutputName::TheInput, "Cannot open output file"}),
     [](const ::testing::TestParamInfo<RefusalCase>& tested) { return std::string(tested.param.Name); });
 
 TEST_F(MainWindow, RunWritesStatementsThenRewritesThemWithGoFocusedAgain) {
