@@ -24,6 +24,30 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+#ifdef _WIN32
+bool WriteWideFile(const std::wstring& fullPath, const std::string& data) {
+  const HANDLE h =
+      ::CreateFileW((L"\\\\?\\" + fullPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  const bool ok = ::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) && put == data.size();
+  ::CloseHandle(h);
+  return ok;
+}
+
+std::string ReadWideFile(const std::wstring& fullPath) {
+  const HANDLE h = ::CreateFileW((L"\\\\?\\" + fullPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string data;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) data.append(buffer, got);
+  ::CloseHandle(h);
+  return data;
+}
+#endif
+
 fs::path TempDirTest::Parent() const { return fs::temp_directory_path(); }
 
 void TempDirTest::SetUp() {

@@ -13,6 +13,14 @@ void WriteFile(const std::string& path, const std::string& data);
 // The whole file, byte for byte; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+#ifdef _WIN32
+// The same for a full name of any script and length, reached through
+// "\\?\" so that the test's own access does not depend on what it tests.
+bool WriteWideFile(const std::wstring& fullPath, const std::string& data);
+// "<missing>" when the file does not open, to tell it from an empty one.
+std::string ReadWideFile(const std::wstring& fullPath);
+#endif
+
 class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override;

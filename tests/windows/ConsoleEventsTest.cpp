@@ -6,47 +6,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
-#include "Subprocess.h"
+#include "GeneratedLogs.h"
 #include "TempFiles.h"
 #include "WindowsText.h"
 
 namespace corvalen {
 namespace {
 
-const std::string kLead(28, ' ');
+using testing::kLead;
+
 const std::string kLog = kLead + "UPDATE TESTDTA.F1 SET A=1\r\n" + kLead + "DELETE FROM TESTDTA.F2\r\n";
 const std::string kStatements = "UPDATE TESTDTA.F1 SET A=1;\r\nDELETE FROM TESTDTA.F2;\r\n";
-
-std::string Slurp(const std::string& path) {
-  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string data;
-  char buffer[4096];
-  DWORD got = 0;
-  while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) data.append(buffer, got);
-  ::CloseHandle(h);
-  return data;
-}
 
 struct EventCase {
   DWORD Event;
   const char* Told;
 };
 
-class ConsoleEvents : public ::testing::TestWithParam<EventCase> {};
+class ConsoleEvents : public testing::TempDirTest, public ::testing::WithParamInterface<EventCase> {};
 
 // The extractor reads a log from a pipe that stays open, so that the event
 // comes while a read waits.
 TEST_P(ConsoleEvents, WhatWasFoundIsWrittenOneLineSaysSoAndTheStatusIsCtrlCs) {
   const EventCase& c = GetParam();
-  const std::string dir = testing::MakeTempDirectory("corvalen-break-");
-  ASSERT_FALSE(dir.empty());
-  const std::string out = dir + "\\out.sql";
-  const std::string err = dir + "\\err";
+  const std::string out = Path("out.sql");
+  const std::string err = Path("err");
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE readEnd = nullptr;
@@ -107,11 +93,9 @@ TEST_P(ConsoleEvents, WhatWasFoundIsWrittenOneLineSaysSoAndTheStatusIsCtrlCs) {
 
   EXPECT_TRUE(endedWhileReading) << "the read that waited was not stopped";
   EXPECT_EQ(code, DWORD{STATUS_CONTROL_C_EXIT});
-  EXPECT_EQ(Slurp(err), std::string("corvalen-extract: interrupted by ") + c.Told +
-                            "; the statements found until then are in '" + out + "'\n");
-  EXPECT_EQ(Slurp(out), kStatements);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+  EXPECT_EQ(ReadAll(err), std::string("corvalen-extract: interrupted by ") + c.Told +
+                             "; the statements found until then are in '" + out + "'\n");
+  EXPECT_EQ(ReadAll(out), kStatements);
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, ConsoleEvents,

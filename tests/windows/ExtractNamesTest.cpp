@@ -10,6 +10,7 @@
 
 #include "GeneratedLogs.h"
 #include "Subprocess.h"
+#include "TempFiles.h"
 #include "WindowsText.h"
 
 namespace corvalen {
@@ -17,6 +18,8 @@ namespace {
 
 using testing::kLead;
 using testing::ProcessResult;
+using testing::ReadWideFile;
+using testing::WriteWideFile;
 
 const std::string kLog = kLead + "UPDATE TESTDTA.F1 SET A=1\r\n" + kLead + "DELETE FROM TESTDTA.F2\r\n";
 const std::string kStatements = "UPDATE TESTDTA.F1 SET A=1;\r\nDELETE FROM TESTDTA.F2;\r\n";
@@ -24,28 +27,6 @@ const std::string kStatements = "UPDATE TESTDTA.F1 SET A=1;\r\nDELETE FROM TESTD
 // Every file here is reached through "\\?\", so that the test's own access
 // does not depend on what it tests.
 std::wstring Literal(const std::wstring& path) { return L"\\\\?\\" + path; }
-
-bool WriteWide(const std::wstring& path, const std::string& data) {
-  const HANDLE h = ::CreateFileW(Literal(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD put = 0;
-  const bool ok = ::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) && put == data.size();
-  ::CloseHandle(h);
-  return ok;
-}
-
-// The file's bytes; nullopt-like "<missing>" when it does not open.
-std::string ReadWide(const std::wstring& path) {
-  const HANDLE h =
-      ::CreateFileW(Literal(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string data;
-  char buffer[4096];
-  DWORD got = 0;
-  while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) data.append(buffer, got);
-  ::CloseHandle(h);
-  return data;
-}
 
 std::vector<std::wstring> Listing(const std::wstring& dir) {
   std::vector<std::wstring> names;
@@ -106,10 +87,10 @@ TEST_F(ExtractNames, NamesOutsideTheAnsiCodePageOpenAndAreShownAsTyped) {
   };
   for (const auto& pair : names) {
     SCOPED_TRACE(Utf8FromWide(pair[0]));
-    ASSERT_TRUE(WriteWide(Path(pair[0]), kLog));
+    ASSERT_TRUE(WriteWideFile(Path(pair[0]), kLog));
     const ProcessResult r = Extract({Path(pair[0]), Path(pair[1])});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadWide(Path(pair[1])), kStatements);
+    EXPECT_EQ(ReadWideFile(Path(pair[1])), kStatements);
   }
   // A name in a message is the name typed, in UTF-8 where it is not a console.
   const std::wstring missing = Path(L"chyb\u00ED \u65E5\u5FD7.log");
@@ -120,7 +101,7 @@ TEST_F(ExtractNames, NamesOutsideTheAnsiCodePageOpenAndAreShownAsTyped) {
                         0),
             0u)
       << r.err;
-  EXPECT_EQ(ReadWide(Path(L"out.sql")), "<missing>");
+  EXPECT_EQ(ReadWideFile(Path(L"out.sql")), "<missing>");
 }
 
 // Prefixes and the separator stay texts of the ANSI code page, compared
@@ -129,10 +110,10 @@ TEST_F(ExtractNames, PrefixesAreTextsOfTheAnsiCodePage) {
   const std::wstring prefix = L"UPDATE \u00C9T\u00C9";
   const std::string ansi = AnsiFromWide(prefix);
   ASSERT_EQ(ansi.size(), prefix.size()) << "the code page should hold these letters";
-  ASSERT_TRUE(WriteWide(Path(L"log"), kLead + ansi + " SET X=1\r\n" + kLead + "UPDATE ETE SET Y=2\r\n"));
+  ASSERT_TRUE(WriteWideFile(Path(L"log"), kLead + ansi + " SET X=1\r\n" + kLead + "UPDATE ETE SET Y=2\r\n"));
   const ProcessResult r = Extract({L"--update", prefix, L"--separator", L"\u00A7", Path(L"log"), Path(L"out")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadWide(Path(L"out")), ansi + " SET X=1" + AnsiFromWide(L"\u00A7") + "\r\n");
+  EXPECT_EQ(ReadWideFile(Path(L"out")), ansi + " SET X=1" + AnsiFromWide(L"\u00A7") + "\r\n");
 }
 
 // Folders of 50 characters, deep enough for the names to pass 260.
@@ -145,21 +126,21 @@ TEST_F(ExtractNames, PathsLongerThanMaxPath) {
   const std::wstring log = deep + L"\\\u65E5\u5FD7.log";
   const std::wstring out = deep + L"\\statements.sql";
   ASSERT_GT(log.size(), 300u);
-  ASSERT_TRUE(WriteWide(log, kLog));
+  ASSERT_TRUE(WriteWideFile(log, kLog));
   ProcessResult r = Extract({log, out});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadWide(out), kStatements);
+  EXPECT_EQ(ReadWideFile(out), kStatements);
   // Relative to a long folder's parent, with forward slashes and "..".
   std::wstring slashes = deep + L"\\..\\" + deep.substr(deep.rfind(L'\\') + 1) + L"\\again.sql";
   for (wchar_t& c : slashes)
     if (c == L'\\') c = L'/';
   r = Extract({log, slashes});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadWide(deep + L"\\again.sql"), kStatements);
+  EXPECT_EQ(ReadWideFile(deep + L"\\again.sql"), kStatements);
   // The log as its own output is still known by a long name.
   r = Extract({log, deep + L"\\..\\" + deep.substr(deep.rfind(L'\\') + 1) + L"\\\u65E5\u5FD7.log"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(ReadWide(log), kLog);
+  EXPECT_EQ(ReadWideFile(log), kLog);
 }
 
 struct DeviceCase {
@@ -170,7 +151,7 @@ struct DeviceCase {
 // Such a name written to would lose every statement, or send them to a port:
 // refused before anything is opened, with the device named.
 TEST_F(ExtractNames, NamesThatWindowsTurnsIntoDevicesAreRefused) {
-  ASSERT_TRUE(WriteWide(Path(L"log"), kLog));
+  ASSERT_TRUE(WriteWideFile(Path(L"log"), kLog));
   const DeviceCase cases[] = {
       {L"nul.txt", "NUL"}, {L"NUL.sql", "NUL"}, {L"nul.", "NUL"},   {L"aux.txt", "AUX"},
       {L"com1.log", "COM1"}, {L"COM1", "COM1"}, {L"lpt1.sql", "LPT1"}, {L"con", "CON"},
@@ -185,12 +166,12 @@ TEST_F(ExtractNames, NamesThatWindowsTurnsIntoDevicesAreRefused) {
                          ", not for a file\n");
   }
   EXPECT_EQ(Listing(dir_), std::vector<std::wstring>{L"log"});
-  EXPECT_EQ(ReadWide(Path(L"log")), kLog);
+  EXPECT_EQ(ReadWideFile(Path(L"log")), kLog);
 }
 
 // The null device asked for on purpose, as /dev/null is on POSIX.
 TEST_F(ExtractNames, NulAloneAndTheDeviceNamespaceStayAllowed) {
-  ASSERT_TRUE(WriteWide(Path(L"log"), kLog));
+  ASSERT_TRUE(WriteWideFile(Path(L"log"), kLog));
   for (const std::wstring output : {L"NUL", L"nul", L"\\\\.\\NUL"}) {
     const ProcessResult r = Extract({L"--stats", Path(L"log"), output});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -435,33 +435,11 @@ std::wstring WideTextOf(HWND window) {
   return text;
 }
 
-// The file's bytes through "\\?\", "<missing>" when it does not open.
-std::string ReadWide(const std::wstring& path) {
-  const HANDLE h = ::CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string data;
-  char buffer[4096];
-  DWORD got = 0;
-  while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) data.append(buffer, got);
-  ::CloseHandle(h);
-  return data;
-}
-
 // A folder's full and plain name, as "\\\\?\\" needs it.
 std::wstring FullName(const std::wstring& name) {
   wchar_t full[MAX_PATH];
   const DWORD n = ::GetFullPathNameW(name.c_str(), MAX_PATH, full, nullptr);
   return n > 0 && n < MAX_PATH ? std::wstring(full, n) : name;
-}
-
-bool WriteWide(const std::wstring& path, const std::string& data) {
-  const HANDLE h = ::CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD put = 0;
-  const bool ok = ::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) && put == data.size();
-  ::CloseHandle(h);
-  return ok;
 }
 
 // Names typed in scripts that no ANSI code page holds whole, blanks around
@@ -471,7 +449,7 @@ TEST_F(MainWindow, FileNamesOfAnyScriptTypedIntoTheFields) {
   const std::wstring dir = FullName(dir_.wstring());
   const std::wstring input = dir + L"\\\u65E5\u5FD7 \u017Elu\u0165.log";
   const std::wstring output = dir + L"\\\u0141ukasz \u65E5\u5FD7.sql";
-  ASSERT_TRUE(WriteWide(input, kLog));
+  ASSERT_TRUE(WriteWideFile(input, kLog));
   BoxAnswerer boxes;
   for (HWND field : {m.edInputFile, m.edOutputFile}) {
     ::SetFocus(field);
@@ -482,7 +460,7 @@ TEST_F(MainWindow, FileNamesOfAnyScriptTypedIntoTheFields) {
   EXPECT_EQ(WideTextOf(m.edOutputFile), L" " + output + L" ");
   ClickGo();
   EXPECT_TRUE(boxes.Boxes.empty());
-  EXPECT_EQ(ReadWide(output), kStatements);
+  EXPECT_EQ(ReadWideFile(output), kStatements);
   EXPECT_TRUE(Idle());
 }
 
@@ -511,13 +489,13 @@ TEST_F(MainWindow, PathsLongerThanMaxPath) {
   }
   const std::wstring input = deep + L"\\in.log";
   const std::wstring output = deep + L"\\out.sql";
-  ASSERT_TRUE(WriteWide(input, kLog));
+  ASSERT_TRUE(WriteWideFile(input, kLog));
   ::SetWindowTextW(m.edInputFile, input.c_str());
   ::SetWindowTextW(m.edOutputFile, output.c_str());
   BoxAnswerer boxes;
   ClickGo();
   EXPECT_TRUE(boxes.Boxes.empty());
-  EXPECT_EQ(ReadWide(output), kStatements);
+  EXPECT_EQ(ReadWideFile(output), kStatements);
   // Removed here: the folder's own removal may not reach that deep.
   ::DeleteFileW((L"\\\\?\\" + input).c_str());
   ::DeleteFileW((L"\\\\?\\" + output).c_str());
