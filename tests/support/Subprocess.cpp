@@ -46,6 +46,19 @@ void AppendQuoted(std::wstring& line, const std::wstring& arg) {
   line += L'"';
 }
 
+// "what: error N: the system's text", for a start that failed, so that the
+// test's failure tells its cause rather than only status -1.
+std::string StartFailure(const std::string& what, DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = length > 0 && text != nullptr ? Utf8FromWide(std::wstring(text, length)) : "";
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() && static_cast<unsigned char>(message.back()) <= ' ') message.pop_back();
+  return what + ": error " + std::to_string(error) + (message.empty() ? "" : ": " + message) + "\n";
+}
+
 HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   return ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
@@ -66,13 +79,28 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
 
 ProcessResult RunProcess(const std::vector<std::wstring>& argv) {
   ProcessResult result;
+  if (argv.empty()) return result;
   const std::string dir = MakeTempDirectory("corvalen-run-");
-  if (dir.empty() || argv.empty()) return result;
+  if (dir.empty()) {
+    result.err = StartFailure("RunProcess: no folder for the output", ::GetLastError());
+    return result;
+  }
   const std::string outPath = dir + "\\out";
   const std::string errPath = dir + "\\err";
-  const HANDLE in = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
-  const HANDLE out = InheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
-  const HANDLE err = InheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+  struct Stdio {
+    const char* path;
+    DWORD access;
+    DWORD disposition;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+  } stdio[] = {{"NUL", GENERIC_READ, OPEN_EXISTING},
+               {outPath.c_str(), GENERIC_WRITE, CREATE_ALWAYS},
+               {errPath.c_str(), GENERIC_WRITE, CREATE_ALWAYS}};
+  std::string failure;
+  for (Stdio& s : stdio) {
+    s.handle = InheritableFile(s.path, s.access, s.disposition);
+    if (s.handle == INVALID_HANDLE_VALUE && failure.empty())
+      failure = StartFailure(std::string("RunProcess: cannot open ") + s.path, ::GetLastError());
+  }
   std::wstring line;
   for (const std::wstring& arg : argv) {
     if (!line.empty()) line += L' ';
@@ -81,23 +109,30 @@ ProcessResult RunProcess(const std::vector<std::wstring>& argv) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
+  startup.hStdInput = stdio[0].handle;
+  startup.hStdOutput = stdio[1].handle;
+  startup.hStdError = stdio[2].handle;
   PROCESS_INFORMATION process{};
-  if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-      ::CreateProcessW(argv[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &process)) {
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    if (::GetExitCodeProcess(process.hProcess, &code)) result.status = static_cast<int>(code);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+  if (failure.empty()) {
+    if (::CreateProcessW(argv[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                         &process)) {
+      DWORD code = 0;
+      if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0)
+        failure = StartFailure("RunProcess: waiting for the program failed", ::GetLastError());
+      else if (!::GetExitCodeProcess(process.hProcess, &code))
+        failure = StartFailure("RunProcess: no exit code", ::GetLastError());
+      else
+        result.status = static_cast<int>(code);
+      ::CloseHandle(process.hThread);
+      ::CloseHandle(process.hProcess);
+    } else {
+      failure = StartFailure("RunProcess: CreateProcessW failed for " + Utf8FromWide(argv[0]), ::GetLastError());
+    }
   }
-  for (const HANDLE h : {in, out, err})
-    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  for (const Stdio& s : stdio)
+    if (s.handle != INVALID_HANDLE_VALUE) ::CloseHandle(s.handle);
   result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
+  result.err = failure + ReadFile(errPath);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   return result;

@@ -19,6 +19,8 @@ struct ProcessResult {
 };
 
 // Standard input is empty; the arguments reach the program byte for byte.
+// On Windows, a program that could not be started leaves status -1 and an
+// error text that begins with what failed and the system's error.
 ProcessResult RunProcess(const std::vector<std::string>& argv);
 #ifdef _WIN32
 // The arguments as UTF-16, for names the ANSI code page cannot hold.
