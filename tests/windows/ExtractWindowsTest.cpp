@@ -131,5 +131,15 @@ TEST_F(ExtractWindows, ProgressAndMessagesEndInLineFeedsOnly) {
   EXPECT_EQ(help.out.rfind("Usage: corvalen-extract", 0), 0u) << help.out;
 }
 
+// The test helper itself: a program that cannot be started is told with
+// the system's cause, not only as status -1.
+TEST_F(ExtractWindows, AProgramThatCannotBeStartedSaysWhy) {
+  const ProcessResult r = testing::RunProcess({Path("missing.exe")});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.err.rfind("RunProcess: CreateProcessW failed for " + Path("missing.exe") + ": error 2: ", 0), 0u)
+      << r.err;
+  EXPECT_EQ(r.err.back(), '\n');
+}
+
 }  // namespace
 }  // namespace corvalen
