@@ -450,7 +450,10 @@ void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScan
       scanner.ScanWaiting();
       writer.Flush();
     }
-    reader.AskBeforeRefill(input);
+    // The size is shown at every refill; unseen, it only tells of a log cut
+    // under the run, which the reads from the system are enough to catch
+    // (a question per refill was a twentieth of a run's time).
+    if (mayWait || progress.Showing()) reader.AskBeforeRefill(input);
     progress.Refilling(scanner.Stats().BytesRead, reader.SizeAtRefill, mayWait);
     const unsigned char* data = reader.ReadInPlace(input);
     progress.Refilled(reader.BufferCount);

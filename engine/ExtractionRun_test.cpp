@@ -259,7 +259,9 @@ TEST(ExtractionRun, AFailedSizeQuestionLeavesTheRecordsOfWhatWasHandedOut) {
   SizeFails input(std::make_unique<ReadAheadInput>(std::make_unique<MemoryInputFile>(log), kReadAheadBlock));
   MemoryOutputFile output;
   TheInputReader.Reset();
-  EXPECT_THROW(ExtractionRun(Settings(), input, output, {}), FileError);
+  // Shown, the size is asked at every refill, so the fifth question comes
+  // before the fifth refill.
+  EXPECT_THROW(ExtractionRun(Settings(), input, output, [](const std::string&) {}), FileError);
   // Four refills were handed out: every line that ended in them.
   const std::string seen = log.substr(0, 40000);
   MemoryInputFile whole(seen.substr(0, seen.find_last_of('\n') + 1));

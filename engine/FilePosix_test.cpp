@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "File.h"
 #include "FileMessages.h"
@@ -24,7 +27,13 @@ namespace fs = std::filesystem;
 
 class FilePosixTest : public testing::TempDirTest {
  protected:
+  void TearDown() override {
+    for (const std::string& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
+    TempDirTest::TearDown();
+  }
+
   FileSystem& files_ = DefaultFileSystem();
+  std::vector<std::string> mounts_;
 };
 
 TEST_F(FilePosixTest, ReadsPositionAndSizeFollowTheFile) {
@@ -66,29 +75,85 @@ TEST_F(FilePosixTest, OutputIsCreatedOrTruncated) {
   EXPECT_TRUE(fs::exists(Path("new")));
 }
 
+// Every way of naming the log twice: by either name of a hard link, through
+// links to it, to a link and to its folder, and by spellings of one path.
 TEST_F(FilePosixTest, TheLogItselfIsNeverOpenedAsOutput) {
   const std::string log = "line one\nline two\n";
   Write(Path("log"), log);
-  fs::create_hard_link(Path("log"), Path("hard"));
-  fs::create_symlink(Path("log"), Path("soft"));
   fs::create_directory(Path("sub"));
-  auto input = files_.OpenInput(Path("log"));
-  for (const std::string& other :
-       {Path("log"), Path("hard"), Path("soft"), Path("sub/../log"), dir_.string() + "//log"}) {
-    EXPECT_THROW(files_.CreateOutput(other, *input), FileError) << other;
-    EXPECT_EQ(ReadAll(Path("log")), log) << other;
+  fs::create_hard_link(Path("log"), Path("sub/hard"));
+  fs::create_symlink(Path("log"), Path("soft"));
+  fs::create_symlink(Path("soft"), Path("softer"));   // a link to a link
+  fs::create_symlink("../log", Path("sub/relative"));  // a relative link
+  fs::create_directory_symlink(dir_, Path("sub/up"));  // through a linked folder
+  fs::current_path(dir_);                              // left again by TearDown
+  const struct {
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {Path("log"), Path("log")},
+      {Path("log"), Path("sub/hard")},
+      {Path("sub/hard"), Path("log")},
+      {Path("log"), Path("soft")},
+      {Path("softer"), Path("log")},
+      {Path("log"), Path("softer")},
+      {Path("log"), Path("sub/relative")},
+      {Path("log"), Path("sub/up/log")},
+      {Path("log"), Path("sub/up/sub/hard")},
+      {Path("log"), Path("sub/../log")},
+      {Path("log"), "log"},  // relative to the working folder
+      {"./sub/../log", Path("soft")},
+      {Path("log"), dir_.string() + "//log"},
+      {Path("log"), dir_.string() + "///log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + " -> " + c.output);
+    auto input = files_.OpenInput(c.input);
+    try {
+      files_.CreateOutput(c.output, *input);
+      ADD_FAILURE() << "the log was opened as its own output";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.what(), LogAsOutputText(c.output));
+    }
+    ASSERT_EQ(ReadAll(Path("log")), log);
   }
+  EXPECT_TRUE(fs::is_symlink(Path("soft")));
+  EXPECT_TRUE(fs::is_symlink(Path("softer")));
+  EXPECT_EQ(fs::hard_link_count(Path("log")), 2u);
 }
 
+// Refused with the system's cause, and nothing made or changed.
 TEST_F(FilePosixTest, OutputThatCannotBeCreated) {
   Write(Path("log"), "x");
   auto input = files_.OpenInput(Path("log"));
   Write(Path("readonly"), "keep");
   fs::permissions(Path("readonly"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_THROW(files_.CreateOutput(Path("readonly"), *input), FileError);
+  fs::create_directory(Path("folder"));
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {Path("readonly"), "Permission denied"},  // even for root, who could write it
+      {Path("folder"), "Is a directory"},
+      {Path("folder") + "/", "Is a directory"},
+      {dir_.string(), "Is a directory"},
+      {Path("no/such/folder/out"), "No such file or directory"},
+      {Path("readonly") + "/out", "Not a directory"},
+  };
+  fs::create_directory(Path("ro"));
+  if (::mount("tmpfs", Path("ro").c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0) {
+    mounts_.push_back(Path("ro"));
+    cases.emplace_back(Path("ro/out"), "Read-only file system");
+  }
+  for (const auto& [output, cause] : cases) {
+    try {
+      files_.CreateOutput(output, *input);
+      ADD_FAILURE() << output << " was created";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.what(), "Cannot create '" + output + "': " + cause);
+    }
+  }
   EXPECT_EQ(ReadAll(Path("readonly")), "keep");
-  EXPECT_THROW(files_.CreateOutput(Path("no/such/folder/out"), *input), FileError);
-  EXPECT_THROW(files_.CreateOutput(dir_.string(), *input), FileError);
+  EXPECT_TRUE(fs::is_empty(Path("folder")));
+  EXPECT_FALSE(fs::exists(Path("no")));
+  EXPECT_EQ(ReadAll(Path("log")), "x");
 }
 
 TEST_F(FilePosixTest, AnOutputIsHeldUnshared) {

@@ -213,7 +213,6 @@ TEST_F(ExtractCli, FailuresBeforeTheRunUseTheWindowsMessagesAndTouchNothing) {
       {{dir_.string(), Path("new3")}, "corvalen-extract: Cannot open input file\n"},
       {{Path("log"), Path("no/folder/out")}, "corvalen-extract: Cannot open output file\n"},
       {{Path("log"), Path("log")}, "corvalen-extract: Cannot open output file\n"},
-      {{Path("log"), Path(".") + "/log"}, "corvalen-extract: Cannot open output file\n"},
   };
   for (const Case& c : cases) {
     const ProcessResult r = Extract(c.args);

@@ -1,5 +1,6 @@
-// The extractor against the file system's odder corners: one file under
-// many names, paths with unusual bytes and lengths, and many runs at once.
+// The extractor against the file system's odder corners: paths with unusual
+// bytes and lengths, links to missing files, and many runs at once. The log
+// under another name is the file layer's to refuse (FilePosix_test).
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -32,43 +33,6 @@ std::string SomeLog(int lines) {
     log += kLead + "SELECT " + std::string(static_cast<std::size_t>(i % 300), 's') + "\r\n";
   }
   return log;
-}
-
-TEST_F(ExtractorFiles, TheLogUnderAnotherNameIsNeverItsOwnOutput) {
-  const std::string log = SomeLog(50);
-  Write(Path("log"), log);
-  fs::create_directory(Path("sub"));
-  fs::create_hard_link(Path("log"), Path("sub/hard"));
-  fs::create_symlink(Path("log"), Path("soft"));
-  fs::create_symlink(Path("soft"), Path("softer"));   // a link to a link
-  fs::create_symlink("../log", Path("sub/relative"));  // a relative link
-  fs::create_directory_symlink(dir_, Path("sub/up"));  // through a linked folder
-  fs::current_path(dir_);
-  struct Case {
-    std::string input;
-    std::string output;
-  } cases[] = {
-      {Path("log"), Path("sub/hard")},
-      {Path("sub/hard"), Path("log")},
-      {Path("log"), Path("soft")},
-      {Path("softer"), Path("log")},
-      {Path("log"), Path("softer")},
-      {Path("log"), Path("sub/relative")},
-      {Path("log"), Path("sub/up/log")},
-      {Path("log"), Path("sub/up/sub/hard")},
-      {Path("log"), Path("sub/../log")},
-      {Path("log"), "log"},  // relative to the working folder
-      {"./sub/../log", Path("soft")},
-      {Path("log"), dir_.string() + "///log"},
-  };
-  for (const Case& c : cases) {
-    const ProcessResult r = Extract({c.input, c.output});
-    EXPECT_EQ(r.status, 1) << c.input << " -> " << c.output;
-    EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open output file\n", 0), 0u) << c.output << ": " << r.err;
-    ASSERT_EQ(ReadAll(Path("log")), log) << c.input << " -> " << c.output;
-  }
-  EXPECT_TRUE(fs::is_symlink(Path("soft")));
-  EXPECT_EQ(fs::hard_link_count(Path("log")), 2u);
 }
 
 TEST_F(ExtractorFiles, PathsWithBlanksNonAsciiBytesAndGreatLength) {

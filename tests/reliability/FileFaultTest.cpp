@@ -1,6 +1,7 @@
-// Faults of the file system: reads and writes that fail during a run, disks
-// that fill up, and outputs that cannot be created. Reported, never passed
-// off as a good run, and what was found before a fault is kept.
+// Faults of the file system: reads and writes that fail during a run and
+// disks that fill up. Reported, never passed off as a good run, and what was
+// found before a fault is kept. Outputs that cannot be created are the file
+// layer's to refuse (FilePosix_test).
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -155,26 +156,6 @@ TEST_F(FileFaultsOnDisk, AReadThatFailsIsReportedNotTakenForTheEnd) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Cannot read '/proc/self/mem'"), std::string::npos) << r.err;
   EXPECT_EQ(ReadAll(Path("out")), "");
-}
-
-TEST_F(FileFaultsOnDisk, OutputsThatCannotBeCreated) {
-  const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
-  Write(Path("log"), log);
-  Write(Path("readonly"), "keep");
-  fs::permissions(Path("readonly"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  fs::create_directory(Path("folder"));
-  std::vector<std::string> outputs = {Path("readonly"), Path("folder"), Path("folder") + "/",
-                                      Path("missing/out"), Path("readonly") + "/out"};
-  if (MountTmpfs("ro", "size=64k", MS_RDONLY)) outputs.push_back(Path("ro/out"));
-  for (const std::string& output : outputs) {
-    const ProcessResult r = Extract({Path("log"), output});
-    EXPECT_EQ(r.status, 1) << output;
-    EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open output file\n", 0), 0u) << output << ": " << r.err;
-  }
-  EXPECT_EQ(ReadAll(Path("readonly")), "keep");
-  EXPECT_TRUE(fs::is_empty(Path("folder")));
-  EXPECT_FALSE(fs::exists(Path("missing")));
-  EXPECT_EQ(ReadAll(Path("log")), log);
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "GeneratedLogs.h"
 #include "GoCommand.h"
@@ -44,6 +47,36 @@ class QuietFrontEnd final : public GoFrontEnd {
   std::string Problem;
 };
 
+// The run on its own thread, joined however the test leaves, so that a
+// failed assertion is told as a failure rather than ending the process in
+// std::terminate. A run still waiting for its log's writer when the test
+// leaves is given one that goes at once, so that its log ends.
+class RunThread {
+ public:
+  RunThread(std::string fifo, const int& writer, std::function<void()> run)
+      : fifo_(std::move(fifo)), writer_(writer), thread_(std::move(run)) {}
+  RunThread(const RunThread&) = delete;
+  RunThread& operator=(const RunThread&) = delete;
+  ~RunThread() {
+    // Only a reader lets a writer open without waiting: none within 5 s
+    // means the run has ended or never opened its end.
+    for (int i = 0; writer_ < 0 && i < 500; ++i) {
+      const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        ::close(fd);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    thread_.join();
+  }
+
+ private:
+  std::string fifo_;
+  const int& writer_;
+  std::thread thread_;
+};
+
 class PausedPipe : public testing::TempDirTest {};
 
 TEST_F(PausedPipe, RecordsFoundAreInTheFileWhileTheWriterPauses) {
@@ -56,10 +89,12 @@ TEST_F(PausedPipe, RecordsFoundAreInTheFileWhileTheWriterPauses) {
   texts.OutputFileName = out;
   QuietFrontEnd frontEnd;
   GoOutcome outcome = GoOutcome::Failed;
-  std::thread run([&] { outcome = GoCommand(texts, DefaultFileSystem(), frontEnd); });
+  int writer = -1;
+  std::optional<RunThread> run;
+  run.emplace(fifo, writer, [&] { outcome = GoCommand(texts, DefaultFileSystem(), frontEnd); });
 
   // Opening blocks until the run has opened its end.
-  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  writer = ::open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
   std::string records;
   const std::string first = Statements(0, 300, &records);  // about 35 KB, less than a read-ahead block
@@ -80,7 +115,7 @@ TEST_F(PausedPipe, RecordsFoundAreInTheFileWhileTheWriterPauses) {
   EXPECT_EQ(seen, records) << "after the second batch";
 
   ::close(writer);
-  run.join();
+  run.reset();
   EXPECT_EQ(outcome, GoOutcome::Done) << frontEnd.Problem;
   EXPECT_EQ(ReadAll(out), records);
 }
