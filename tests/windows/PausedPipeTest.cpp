@@ -121,7 +121,7 @@ TEST_P(PausedPipe, StatementsFoundAreWrittenWhileTheWriterPauses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Parts, PausedPipe,
+    Pauses, PausedPipe,
     ::testing::Values(PauseCase{"OneLine", kLead + "UPDATE TESTDTA.F1 SET A=1\r\n", "UPDATE TESTDTA.F1 SET A=1;\r\n",
                                 kLead + "DELETE FROM TESTDTA.F2\r\n", "DELETE FROM TESTDTA.F2;\r\n"},
                       PauseCase{"OneLineEndingInLF", kLead + "UPDATE TESTDTA.F1 SET A=1\n",
