@@ -39,15 +39,22 @@ void ProgressPrinter::Finish() {
     WriteAll(STDERR_FILENO, "\r" + std::string(shown_, ' ') + "\r");
     shown_ = 0;
     last_.clear();
+    lastLine_ = "\n";
   }
   Flush();
 }
 
 void ProgressPrinter::Line(const std::string& text) {
-  if (text != last_ || pending_.size() > 60000) Flush();
-  last_ = text;
-  pending_ += text;
-  pending_ += '\n';
+  // Called after every statement, mostly with the text before: one compare
+  // and one copy then.
+  if (text != last_) {
+    Flush();
+    last_ = text;
+    lastLine_ = text + '\n';
+  } else if (pending_.size() > 60000) {
+    Flush();
+  }
+  pending_ += lastLine_;
 }
 
 void ProgressPrinter::InPlace(const std::string& text) {

@@ -44,6 +44,7 @@ class ProgressPrinter {
 
   ProgressMode mode_;
   std::string last_;
+  std::string lastLine_ = "\n";  // last_ and its line end
   std::string pending_;
   const InputFile* input_ = nullptr;
   Clock::time_point start_;
