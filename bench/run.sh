@@ -67,13 +67,18 @@ BIN=$BUILD/bin
 PEERS=$ROOT/bench/peers
 
 # The build users get (scripts/start.sh builds RelWithDebInfo too).
+configure() {  # ON or OFF
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+    -DCORVALEN_BUILD_UI="$1" >"$DIR/configure.log" 2>&1
+}
 UI=ON
-if ! cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-    -DCORVALEN_BUILD_UI=ON >"$DIR/configure.log" 2>&1; then
+# A build left by another clone cannot be configured again from this one:
+# it is made anew, and only a missing Qt leaves the window out.
+if ! configure ON && ! { rm -rf "$BUILD" && configure ON; }; then
+  grep -q Qt6 "$DIR/configure.log" || { cat "$DIR/configure.log" >&2; exit 1; }
   UI=OFF
   rm -rf "$BUILD"
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-    -DCORVALEN_BUILD_UI=OFF >"$DIR/configure.log" 2>&1
+  configure OFF || { cat "$DIR/configure.log" >&2; exit 1; }
 fi
 TARGETS="corvalen-extract corvalen-loggen"
 [ "$UI" = ON ] && TARGETS="$TARGETS corvalen-bench-window"
@@ -146,7 +151,11 @@ bench_case() {  # name size share eol
     -n "extract --progress auto, stderr not a terminal" "$BIN/corvalen-extract --progress auto $log $out"
     -n "extract --progress auto, on a terminal (script)" "script -qec '$BIN/corvalen-extract --progress auto $log $out' /dev/null"
   )
-  [ "$UI" = ON ] && cmds+=(-n "window (offscreen)" "env QT_QPA_PLATFORM=offscreen $BIN/corvalen-bench-window $log $out")
+  # The window's start-up alone (Qt's, and the window's first paint), so
+  # that what its progress costs can be told apart from it.
+  : >"$DIR/logs/empty.log"
+  [ "$UI" = ON ] && cmds+=(-n "window (offscreen)" "env QT_QPA_PLATFORM=offscreen $BIN/corvalen-bench-window $log $out"
+    -n "window (offscreen), an empty log" "env QT_QPA_PLATFORM=offscreen $BIN/corvalen-bench-window $DIR/logs/empty.log $out")
   [ -n "$BASELINE" ] && cmds+=(-n "baseline --progress none" "$BASELINE --progress none $log $out")
   # Output goes to a fresh file each time: a run never waits on the writing
   # back of the previous run's output.

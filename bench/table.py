@@ -17,6 +17,7 @@ NONE = "extract --progress none"
 LINES = "extract --progress lines"
 TERMINAL = "extract --progress auto, on a terminal (script)"
 WINDOW = "window (offscreen)"
+WINDOW_START = "window (offscreen), an empty log"
 BASELINE = "baseline --progress none"
 
 
@@ -113,6 +114,12 @@ def main():
     for row in (LINES, TERMINAL, WINDOW):
         if row in results:
             goals.append((f"{row} ÷ {NONE}", ratio(row, NONE), "≤ 1.15", 1.15))
+    if WINDOW in results and WINDOW_START in results:
+        # The same less the window's start-up, which a run of a second or
+        # so does not hide: what showing the progress costs.
+        less = lambda f: (f(WINDOW) - f(WINDOW_START)) / f(NONE)
+        goals.append((f"({WINDOW} − {WINDOW_START}) ÷ {NONE}", (less(median), less(lambda n: cpu(results, n))),
+                      "≤ 1.15", 1.15))
     if BASELINE in results:
         goals.append((f"{NONE} ÷ {BASELINE}", ratio(NONE, BASELINE), "≤ 1.0: no log slower than before", 1.0))
     peers = [p for p in PEERS if p in results]
