@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Subprocess.h"
 #include "TempFiles.h"
@@ -23,6 +27,23 @@ using testing::ProcessResult;
 
 class KilledRuns : public testing::TempDirTest {};
 
+// The bytes around `at`, escaped, to show where two files part.
+std::string Around(const std::string& bytes, std::size_t at) {
+  const std::size_t from = at > 16 ? at - 16 : 0;
+  std::string shown;
+  for (std::size_t i = from; i < std::min(bytes.size(), at + 16); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && c < 0x7f && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
 TEST_F(KilledRuns, AKilledRunLeavesAPrefixOfTheFullResult) {
   // About 4 MB of log, a statement on every other line.
   const std::string lead(28, ' ');
@@ -33,51 +54,80 @@ TEST_F(KilledRuns, AKilledRunLeavesAPrefixOfTheFullResult) {
   }
   Write(Path("log"), log);
   const std::string out = Path("out");
-  const auto started = std::chrono::steady_clock::now();
-  const ProcessResult whole = testing::RunProcess({CORVALEN_EXTRACT, Path("log"), out});
-  const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-  ASSERT_EQ(whole.status, 0) << whole.err;
+  // The middle of three whole runs: one run slowed down by a busy machine
+  // does not set the kill moments of all.
+  std::vector<long> runTimes;
+  for (int i = 0; i < 3; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessResult whole = testing::RunProcess({CORVALEN_EXTRACT, Path("log"), out});
+    runTimes.push_back(static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count()));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+  }
+  std::sort(runTimes.begin(), runTimes.end());
   const std::string full = ReadAll(out);
   ASSERT_GT(full.size(), 1'000'000u);
 
-  // Kill times spread over the first half of a whole run's time (a run
-  // started anew takes longer than the one measured, whose log was cached
-  // already), so that every stage is hit: before the output is made, while
-  // it is written, at its end. The same output each time, as a user's loop
-  // has it.
-  std::mt19937 random(18);
-  std::uniform_int_distribution<long> delay(0, runTime.count() / 2 + 500);
-  constexpr int kKills = 300;
-  int prefixes = 0, killed = 0, empty = 0, complete = 0, cutMidRecord = 0;
-  for (int i = 0; i < kKills; ++i) {
+  // Kill moments spread from the start to a little past a run's time, so
+  // that every stage is hit: before the output is made, while it is
+  // written, at its end. The same output each time, as a user's loop has
+  // it. How long a run takes changes with the machine's load while the test
+  // runs, so the span follows what the kills found: too few of the last
+  // ones came during a run, it shrinks; nearly all did, it grows. Kills go
+  // on until enough came during a run. CORVALEN_KILL_SEED replays a seed.
+  const char* seedText = std::getenv("CORVALEN_KILL_SEED");
+  const unsigned seed = seedText != nullptr ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 18u;
+  std::mt19937 random(seed);
+  long span = runTimes[1] + 500;
+  constexpr int kKillsDuringARun = 200;
+  constexpr int kMostKills = 1500;
+  constexpr int kWindow = 25;
+  int kills = 0, prefixes = 0, killed = 0, empty = 0, complete = 0, cutMidRecord = 0, failures = 0;
+  int killedInWindow = 0;
+  for (; kills < kMostKills && killed < kKillsDuringARun; ++kills) {
+    const long delay = std::uniform_int_distribution<long>(0, span)(random);
     Process run({CORVALEN_EXTRACT, Path("log"), out});
     ASSERT_TRUE(run.Started());
-    ::usleep(static_cast<useconds_t>(delay(random)));
+    ::usleep(static_cast<useconds_t>(delay));
     run.Signal(SIGKILL);
-    const ProcessResult r = run.Wait();
-    killed += r.signal == SIGKILL;
+    const ProcessResult r = run.Wait();  // reaped before the file is read
+    const bool killedDuringTheRun = r.signal == SIGKILL;
+    killed += killedDuringTheRun;
+    killedInWindow += killedDuringTheRun;
     const std::string left = ReadAll(out);
     const bool prefix = left.size() <= full.size() && full.compare(0, left.size(), left) == 0;
     prefixes += prefix;
     empty += left.empty();
     complete += left == full;
     cutMidRecord += prefix && !left.empty() && left.compare(left.size() - 2, 2, "\r\n") != 0;
-    if (!prefix) {
+    if (!prefix && ++failures <= 5) {
       std::size_t at = 0;
       while (at < left.size() && at < full.size() && left[at] == full[at]) ++at;
-      ADD_FAILURE() << "kill " << i << ": " << left.size() << " bytes, not a prefix from byte " << at;
+      ADD_FAILURE() << "seed " << seed << ", kill " << kills << " after " << delay << " us ("
+                    << (killedDuringTheRun ? "during the run" : "after its end, status " + std::to_string(r.status))
+                    << "): " << left.size() << " bytes of " << full.size()
+                    << ", not a prefix from byte " << at << "\n  left: " << Around(left, at)
+                    << "\n  full: " << Around(full, at) << "\n  stderr: " << r.err;
+    }
+    if ((kills + 1) % kWindow == 0) {
+      if (killedInWindow < kWindow / 3) span = std::max(span / 2, 1000L);
+      if (killedInWindow > kWindow * 9 / 10) span += span / 2;
+      killedInWindow = 0;
     }
   }
-  EXPECT_EQ(prefixes, kKills);
-  EXPECT_GT(killed, kKills / 3);  // many kills came during the run
-  RecordProperty("kills", kKills);
+  EXPECT_EQ(prefixes, kills);
+  EXPECT_GE(killed, kKillsDuringARun) << "only " << killed << " of " << kills
+                                      << " kills came during a run; the last span was " << span << " us";
+  RecordProperty("seed", static_cast<int>(seed));
+  RecordProperty("kills", kills);
   RecordProperty("killed_during_the_run", killed);
   RecordProperty("prefixes", prefixes);
   RecordProperty("empty", empty);
   RecordProperty("complete", complete);
   RecordProperty("cut_mid_record", cutMidRecord);
-  std::printf("%d kills (%d during the run): %d prefixes, %d empty, %d complete, %d ending mid-record\n", kKills,
-              killed, prefixes, empty, complete, cutMidRecord);
+  std::printf("seed %u: %d kills (%d during the run, whole runs took %ld to %ld us): %d prefixes, %d empty, "
+              "%d complete, %d ending mid-record\n",
+              seed, kills, killed, runTimes.front(), runTimes.back(), prefixes, empty, complete, cutMidRecord);
 }
 
 }  // namespace

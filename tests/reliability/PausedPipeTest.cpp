@@ -15,6 +15,7 @@
 
 #include "GeneratedLogs.h"
 #include "GoCommand.h"
+#include "Subprocess.h"
 #include "TempFiles.h"
 
 namespace corvalen {
@@ -117,6 +118,35 @@ TEST_F(PausedPipe, RecordsFoundAreInTheFileWhileTheWriterPauses) {
   run.reset();
   EXPECT_EQ(outcome, GoOutcome::Done) << frontEnd.Problem;
   EXPECT_EQ(ReadAll(out), records);
+}
+
+// corvalen-extract reading standard input from a pipe that gives one
+// statement line and then waits: the statement is in the file before the
+// pipe ends.
+TEST_F(PausedPipe, OneStatementOnStandardInputIsWrittenBeforeThePipeEnds) {
+  const std::string out = Path("out.sql");
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  testing::ProcessStdio stdio;
+  stdio.in = pipe[0];
+  testing::Process run({CORVALEN_EXTRACT, "-", out}, stdio);
+  ::close(pipe[0]);
+  ASSERT_TRUE(run.Started());
+  const std::string line = kLead + "UPDATE TESTDTA.F1 SET A=1\r\n";
+  EXPECT_EQ(::write(pipe[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+
+  const std::string statement = "UPDATE TESTDTA.F1 SET A=1;\r\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string seen;
+  while ((seen = ReadAll(out)) != statement && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(seen, statement) << "while the pipe waits";
+  EXPECT_TRUE(run.RunningAfter(0)) << "the run should still wait for the pipe";
+
+  ::close(pipe[1]);
+  const testing::ProcessResult r = run.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(out), statement);
 }
 
 }  // namespace
