@@ -215,7 +215,6 @@ class LineScanner {
     stats_.BytesRead += static_cast<std::int64_t>(count);
   }
 
-  // Scans the bytes waiting; they may be overwritten once this returns.
   // Scans the bytes waiting; they may be overwritten once this returns. Once
   // only, even when the scan throws.
   void ScanWaiting() {
