@@ -250,14 +250,20 @@ void TfrmMain::ShowProgress(const std::string& text) {
   // paints are let through at each change and at least this often.
   // Most texts repeat the last one (one comes after every statement): they
   // are turned away before anything of Qt is asked.
+  // The clock is looked at only every so many repeats: a look costs about
+  // as much as the rest of the call, and even a slow share refills far
+  // more often than this per interval.
   constexpr qint64 kPaintInterval = 100;
+  constexpr unsigned kRepeatsPerLook = 32;
   if (text != percentShown_) {
     percentShown_ = text;
     lbPercent->setText(QLatin1String(text.data(), static_cast<qsizetype>(text.size())));
     lbPercent->repaint();
-  } else if (sincePaint_.isValid() && sincePaint_.elapsed() < kPaintInterval) {
+  } else if (++repeats_ % kRepeatsPerLook != 0 ||
+             (sincePaint_.isValid() && sincePaint_.elapsed() < kPaintInterval)) {
     return;
   }
+  repeats_ = 0;
   sincePaint_.start();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -52,6 +52,7 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
   bool running_ = false;
   bool closeAsked_ = false;
   QElapsedTimer sincePaint_;
+  unsigned repeats_ = 0;  // texts repeated since the clock was looked at
   std::string percentShown_;  // what lbPercent shows, without asking Qt
 };
 
