@@ -138,6 +138,76 @@ ProcessResult RunProcess(const std::vector<std::wstring>& argv) {
   return result;
 }
 
+PipedProcess::PipedProcess(const std::vector<std::string>& argv, const std::string& outputPath) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+    error_ = StartFailure("PipedProcess: no pipe", ::GetLastError());
+    return;
+  }
+  // Only the program's end is inherited: it sees the end of its input once
+  // the test closes its own.
+  ::SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+  input_ = writeEnd;
+  programsEnd_ = readEnd;
+  const HANDLE output = InheritableFile(outputPath, GENERIC_WRITE, outputPath == "NUL" ? OPEN_EXISTING : CREATE_ALWAYS);
+  if (output == INVALID_HANDLE_VALUE) {
+    error_ = StartFailure("PipedProcess: cannot open " + outputPath, ::GetLastError());
+    return;
+  }
+  std::wstring line;
+  for (const std::string& arg : argv) {
+    if (!line.empty()) line += L' ';
+    AppendQuoted(line, WideFromAnsi(arg));
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = readEnd;
+  startup.hStdOutput = output;
+  startup.hStdError = output;
+  PROCESS_INFORMATION process{};
+  // Not in a process group of its own: Wine would then ignore every console
+  // event in it, not only Ctrl+C as Windows does.
+  if (::CreateProcessW(WideFromAnsi(argv.at(0)).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+    process_ = process.hProcess;
+    thread_ = process.hThread;
+  } else {
+    error_ = StartFailure("PipedProcess: CreateProcessW failed for " + argv.at(0), ::GetLastError());
+  }
+  ::CloseHandle(output);
+}
+
+PipedProcess::~PipedProcess() {
+  CloseInput();
+  CloseProgramsEnd();
+  if (thread_ != nullptr) ::CloseHandle(thread_);
+  if (process_ != nullptr) ::CloseHandle(process_);
+}
+
+void PipedProcess::CloseInput() {
+  if (input_ != nullptr) ::CloseHandle(input_);
+  input_ = nullptr;
+}
+
+void PipedProcess::CloseProgramsEnd() {
+  if (programsEnd_ != nullptr) ::CloseHandle(programsEnd_);
+  programsEnd_ = nullptr;
+}
+
+unsigned long PipedProcess::Wait(unsigned long milliseconds) {
+  if (process_ == nullptr) return 99;
+  if (::WaitForSingleObject(process_, milliseconds) != WAIT_OBJECT_0) {
+    ::TerminateProcess(process_, 99);
+    ::WaitForSingleObject(process_, INFINITE);
+  }
+  DWORD code = 99;
+  ::GetExitCodeProcess(process_, &code);
+  return code;
+}
+
 std::string MakeTempDirectory(const std::string& prefix, const std::filesystem::path& parent) {
   static unsigned counter = 0;
   const std::filesystem::path where = parent.empty() ? std::filesystem::temp_directory_path() : parent;

@@ -25,6 +25,39 @@ ProcessResult RunProcess(const std::vector<std::string>& argv);
 #ifdef _WIN32
 // The arguments as UTF-16, for names the ANSI code page cannot hold.
 ProcessResult RunProcess(const std::vector<std::wstring>& argv);
+
+// A program started with its standard input a new anonymous pipe, which the
+// test writes to, and its standard output and error into one file ("NUL"
+// drops them). Started() is false, and Error() says why, when it could not
+// be. The handles left open are closed when this goes, the program is not
+// waited for.
+class PipedProcess {
+ public:
+  PipedProcess(const std::vector<std::string>& argv, const std::string& outputPath);
+  PipedProcess(const PipedProcess&) = delete;
+  PipedProcess& operator=(const PipedProcess&) = delete;
+  ~PipedProcess();
+
+  bool Started() const { return process_ != nullptr; }
+  const std::string& Error() const { return error_; }
+  void* Process() const { return process_; }
+  // The pipe's end the test writes to, and the program's end, which the
+  // test may keep to see whether the program has read everything.
+  void* Input() const { return input_; }
+  void* ProgramsEnd() const { return programsEnd_; }
+  void CloseInput();
+  void CloseProgramsEnd();
+  // The exit code once it ends within `milliseconds`; else it is ended
+  // with code 99 and that is returned.
+  unsigned long Wait(unsigned long milliseconds);
+
+ private:
+  void* process_ = nullptr;
+  void* thread_ = nullptr;
+  void* input_ = nullptr;
+  void* programsEnd_ = nullptr;
+  std::string error_;
+};
 #endif
 
 #ifndef _WIN32

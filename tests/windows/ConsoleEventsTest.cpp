@@ -9,8 +9,8 @@
 #include <string>
 
 #include "GeneratedLogs.h"
+#include "Subprocess.h"
 #include "TempFiles.h"
-#include "WindowsText.h"
 
 namespace corvalen {
 namespace {
@@ -34,38 +34,19 @@ TEST_P(ConsoleEvents, WhatWasFoundIsWrittenOneLineSaysSoAndTheStatusIsCtrlCs) {
   const std::string out = Path("out.sql");
   const std::string err = Path("err");
 
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-  ::SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
-  const HANDLE errFile =
-      ::CreateFileA(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(errFile, INVALID_HANDLE_VALUE);
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = readEnd;
-  startup.hStdOutput = errFile;
-  startup.hStdError = errFile;
-  std::wstring line = L"\"" + WideFromAnsi(CORVALEN_EXTRACT) + L"\" - \"" + WideFromAnsi(out) + L"\"";
-  PROCESS_INFORMATION process{};
-  // Not in a group of its own: Wine would then ignore every event in it, not
-  // only Ctrl+C as Windows does.
-  ASSERT_TRUE(::CreateProcessW(WideFromAnsi(CORVALEN_EXTRACT).c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                               nullptr, nullptr, &startup, &process));
-  ::CloseHandle(errFile);
+  testing::PipedProcess run({CORVALEN_EXTRACT, "-", out}, err);
+  ASSERT_TRUE(run.Started()) << run.Error();
 
   DWORD put = 0;
-  ASSERT_TRUE(::WriteFile(writeEnd, kLog.data(), static_cast<DWORD>(kLog.size()), &put, nullptr));
+  ASSERT_TRUE(::WriteFile(run.Input(), kLog.data(), static_cast<DWORD>(kLog.size()), &put, nullptr));
   // Once the pipe is empty the extractor has the log; the event comes while
   // it waits for more.
   DWORD left = kLog.size();
-  for (int i = 0; i < 1000 && ::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &left, nullptr) && left > 0; ++i)
+  for (int i = 0; i < 1000 && ::PeekNamedPipe(run.ProgramsEnd(), nullptr, 0, nullptr, &left, nullptr) && left > 0;
+       ++i)
     ::Sleep(10);
   ASSERT_EQ(left, 0u);
-  ::CloseHandle(readEnd);
+  run.CloseProgramsEnd();
 
   // As the console delivers an event: a thread started in the process at the
   // system's routine that calls the process's handlers. (Wine's
@@ -73,23 +54,13 @@ TEST_P(ConsoleEvents, WhatWasFoundIsWrittenOneLineSaysSoAndTheStatusIsCtrlCs) {
   const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
       reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernelbase.dll"), "CtrlRoutine")));
   ASSERT_NE(routine, nullptr);
-  const HANDLE thread = ::CreateRemoteThread(process.hProcess, nullptr, 0, routine,
+  const HANDLE thread = ::CreateRemoteThread(run.Process(), nullptr, 0, routine,
                                              reinterpret_cast<void*>(std::uintptr_t{c.Event}), 0, nullptr);
   EXPECT_NE(thread, nullptr) << ::GetLastError();
   if (thread != nullptr) ::CloseHandle(thread);
-  DWORD waited = ::WaitForSingleObject(process.hProcess, 10000);
-  const bool endedWhileReading = waited == WAIT_OBJECT_0;
-  if (!endedWhileReading) {
-    ::CloseHandle(writeEnd);
-    writeEnd = nullptr;
-    waited = ::WaitForSingleObject(process.hProcess, 20000);
-  }
-  if (waited != WAIT_OBJECT_0) ::TerminateProcess(process.hProcess, 99);
-  DWORD code = 0;
-  ::GetExitCodeProcess(process.hProcess, &code);
-  if (writeEnd != nullptr) ::CloseHandle(writeEnd);
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
+  const bool endedWhileReading = ::WaitForSingleObject(run.Process(), 10000) == WAIT_OBJECT_0;
+  if (!endedWhileReading) run.CloseInput();
+  const DWORD code = run.Wait(20000);
 
   EXPECT_TRUE(endedWhileReading) << "the read that waited was not stopped";
   EXPECT_EQ(code, DWORD{STATUS_CONTROL_C_EXIT});

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "GeneratedLogs.h"
+#include "Subprocess.h"
 #include "TempFiles.h"
-#include "WindowsText.h"
 
 namespace corvalen {
 namespace {
@@ -68,32 +68,13 @@ TEST_P(PausedPipe, StatementsFoundAreWrittenWhileTheWriterPauses) {
   const PauseCase& c = GetParam();
   const std::string out = Path("out.sql");
 
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-  ::SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
-  const HANDLE nul = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                   OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(nul, INVALID_HANDLE_VALUE);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = readEnd;
-  startup.hStdOutput = nul;
-  startup.hStdError = nul;
-  std::wstring line = L"\"" + WideFromAnsi(CORVALEN_EXTRACT) + L"\" - \"" + WideFromAnsi(out) + L"\"";
-  PROCESS_INFORMATION process{};
-  const bool started = ::CreateProcessW(WideFromAnsi(CORVALEN_EXTRACT).c_str(), line.data(), nullptr, nullptr,
-                                        TRUE, 0, nullptr, nullptr, &startup, &process);
-  ::CloseHandle(readEnd);
-  ::CloseHandle(nul);
-  if (!started) ::CloseHandle(writeEnd);
-  ASSERT_TRUE(started) << ::GetLastError();
+  testing::PipedProcess run({CORVALEN_EXTRACT, "-", out}, "NUL");
+  ASSERT_TRUE(run.Started()) << run.Error();
+  run.CloseProgramsEnd();
 
   const auto put = [&](const std::string& data) {
     DWORD written = 0;
-    EXPECT_TRUE(::WriteFile(writeEnd, data.data(), static_cast<DWORD>(data.size()), &written, nullptr));
+    EXPECT_TRUE(::WriteFile(run.Input(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr));
     EXPECT_EQ(written, data.size());
   };
   put(c.First);
@@ -110,13 +91,8 @@ TEST_P(PausedPipe, StatementsFoundAreWrittenWhileTheWriterPauses) {
   const std::size_t both = c.FirstStatements.size() + c.SecondStatements.size();
   EXPECT_EQ(WaitForSize(out, both), static_cast<LONGLONG>(both)) << "while the writer pauses after the second part";
 
-  ::CloseHandle(writeEnd);
-  DWORD code = 99;
-  if (::WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) ::TerminateProcess(process.hProcess, 99);
-  ::GetExitCodeProcess(process.hProcess, &code);
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  EXPECT_EQ(code, 0u);
+  run.CloseInput();
+  EXPECT_EQ(run.Wait(20000), 0u);
   EXPECT_EQ(ReadAll(out), c.FirstStatements + c.SecondStatements);
 }
 
