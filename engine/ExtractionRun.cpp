@@ -451,7 +451,7 @@ void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScan
     }
     // The size is shown at every refill; unseen, it only tells of a log cut
     // under the run, which the reads from the system are enough to catch
-    // (a question per refill was a twentieth of a run's time).
+    // (a question per refill was about 30 ms of a 1 GiB log's 400).
     if (mayWait || progress.Showing()) reader.AskBeforeRefill(input);
     progress.Refilling(scanner.Stats().BytesRead, reader.SizeAtRefill, mayWait);
     const unsigned char* data = reader.ReadInPlace(input);

@@ -250,9 +250,10 @@ void TfrmMain::ShowProgress(const std::string& text) {
   // paints are let through at each change and at least this often.
   // Most texts repeat the last one (one comes after every statement): they
   // are turned away before anything of Qt is asked.
-  // The clock is looked at only every so many repeats: a look costs about
-  // as much as the rest of the call, and even a slow share refills far
-  // more often than this per interval.
+  // The clock is looked at only every so many repeats, since a look costs
+  // about as much as the rest of the call. A log read so slowly that fewer
+  // repeats than that come in an interval has its paints let through a few
+  // refills late.
   constexpr qint64 kPaintInterval = 100;
   constexpr unsigned kRepeatsPerLook = 32;
   if (text != percentShown_) {
