@@ -41,6 +41,18 @@ const std::string kStatements =
     "UPDATE TESTDTA.F4201 SET SHSTS='540';\r\n"
     "DELETE FROM TESTDTA.F42199 WHERE ( SLDOCO = 52001 );\r\n";
 
+// A log of one update repeated to at least `size` bytes, read a refill at a
+// time so that what a test does at a read comes during the run; and the
+// size of its statements file.
+const std::string kUpdate = "UPDATE TESTDTA.F0101 SET ABALPH='X'";
+void FillWithUpdates(MemoryFileSystem& files, std::size_t size) {
+  while (files.Log.size() < size) files.Log += Line(kUpdate);
+  files.ReadPiece = 10000;
+}
+std::size_t UpdatesWritten(const MemoryFileSystem& files) {
+  return files.Log.size() / Line(kUpdate).size() * (kUpdate + ";\r\n").size();
+}
+
 // Idle: Go enabled, default cursor, progress empty.
 bool Idle(const TfrmMain& w) {
   return w.btGo->isEnabled() && QApplication::overrideCursor() == nullptr && w.lbPercent->text().isEmpty();
@@ -493,8 +505,7 @@ void MainWindowTest::fieldsTakeTextsOfAnyLength() {
 // handled, but a close waits for the end of the run.
 void MainWindowTest::paintsButNoCloseDuringARun() {
   MemoryFileSystem files;
-  while (files.Log.size() < 100000) files.Log += Line("UPDATE TESTDTA.F0101 SET ABALPH='X'");
-  files.ReadPiece = 10000;  // a read per refill, so that the reads below come during the run
+  FillWithUpdates(files, 100000);
   TfrmMain w(files);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -518,8 +529,7 @@ void MainWindowTest::paintsButNoCloseDuringARun() {
   QVERIFY(visibleDuringRun);
   QVERIFY(timerRan);
   QVERIFY(paintsDuringRun > 0);
-  QCOMPARE(files.Written.size(), files.Log.size() / Line("UPDATE TESTDTA.F0101 SET ABALPH='X'").size() *
-                                     std::string("UPDATE TESTDTA.F0101 SET ABALPH='X';\r\n").size());
+  QCOMPARE(files.Written.size(), UpdatesWritten(files));
   QVERIFY(!w.isVisible());  // closed once the run was over
 }
 
@@ -529,8 +539,7 @@ void MainWindowTest::paintsButNoCloseDuringARun() {
 // finished file). The window takes input again afterwards.
 void MainWindowTest::inputDuringARunIsDroppedAtItsEnd() {
   MemoryFileSystem files;
-  while (files.Log.size() < 100000) files.Log += Line("UPDATE TESTDTA.F0101 SET ABALPH='X'");
-  files.ReadPiece = 10000;  // a read per refill, so that the reads below come during the run
+  FillWithUpdates(files, 100000);
   TfrmMain w(files);
   w.show();
   QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -555,8 +564,7 @@ void MainWindowTest::inputDuringARunIsDroppedAtItsEnd() {
   QCOMPARE(files.InputOpens, 1);
   QCOMPARE(files.OutputCreates, 1);
   QCOMPARE(w.edPosition->text(), QStringLiteral("29"));
-  QCOMPARE(files.Written.size(), files.Log.size() / Line("UPDATE TESTDTA.F0101 SET ABALPH='X'").size() *
-                                     std::string("UPDATE TESTDTA.F0101 SET ABALPH='X';\r\n").size());
+  QCOMPARE(files.Written.size(), UpdatesWritten(files));
   QVERIFY(Idle(w));
   // Input given after that is taken: Enter on Go starts the next run.
   files.BeforeRead = nullptr;
@@ -660,8 +668,7 @@ void MainWindowTest::failuresInsideRun() {
   QFETCH(Failure, failure);
   QFETCH(QString, text);
   MemoryFileSystem files;
-  while (files.Log.size() < 30000) files.Log += Line("UPDATE TESTDTA.F0101 SET ABALPH='X'");
-  files.ReadPiece = 10000;  // a read per refill, so that the third read fails in the middle
+  FillWithUpdates(files, 30000);  // so that the third read fails in the middle
   switch (failure) {
     case Failure::Read: files.FailingRead = 2; break;
     case Failure::Write: files.Capacity = 100; break;
@@ -708,8 +715,7 @@ void MainWindowTest::failuresInsideRun() {
   files.BeforeRead = nullptr;
   ClickGo(w);
   QCOMPARE(user.Boxes.size(), std::size_t{1});
-  QCOMPARE(files.Written.size(), files.Log.size() / Line("UPDATE TESTDTA.F0101 SET ABALPH='X'").size() *
-                                     std::string("UPDATE TESTDTA.F0101 SET ABALPH='X';\r\n").size());
+  QCOMPARE(files.Written.size(), UpdatesWritten(files));
 }
 
 QTEST_MAIN(MainWindowTest)
