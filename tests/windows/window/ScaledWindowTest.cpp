@@ -103,17 +103,11 @@ int FirstTextRow(HWND window, int inset) {
   HGDIOBJ old = ::SelectObject(memory, shot);
   ::BitBlt(memory, 0, 0, width, height, dc, r.left + inset, r.top + inset, SRCCOPY);
   ::SelectObject(memory, old);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  ::GetDIBits(memory, shot, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+  const std::vector<std::uint32_t> pixels = Pixels(memory, shot, width, height);
   ::DeleteObject(shot);
   ::DeleteDC(memory);
   ::ReleaseDC(parent, dc);
+  if (pixels.empty()) return -1;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,5 +60,9 @@ RECT RectInParent(HWND window);
 
 // The class name of a window.
 std::string ClassOf(HWND window);
+
+// The pixels of `bitmap` (selected into no device context) as 0x00RRGGBB,
+// rows from the top; empty when they cannot be read.
+std::vector<std::uint32_t> Pixels(HDC source, HBITMAP bitmap, int width, int height);
 
 }  // namespace corvalen::testing
