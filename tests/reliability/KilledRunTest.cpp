@@ -1,8 +1,9 @@
 // kill -9 at random moments of runs of the extractor: whatever the moment,
-// the statements file holds a byte prefix of the full result. The last
-// record may be cut (the kernel stops a write at a page once the process is
-// being killed), but nothing else may differ: no byte of an older file, no
-// hole, no record out of its place.
+// the statements file holds a byte prefix of the full result, or, when the
+// kill came before the run cut the file, the file it found. The last record
+// may be cut (the kernel stops a write at a page once the process is being
+// killed), but nothing else may differ: no byte of an older file after the
+// run's own, no hole, no record out of its place.
 #include <signal.h>
 #include <unistd.h>
 
@@ -67,6 +68,12 @@ TEST_F(KilledRuns, AKilledRunLeavesAPrefixOfTheFullResult) {
   std::sort(runTimes.begin(), runTimes.end());
   const std::string full = ReadAll(out);
   ASSERT_GT(full.size(), 1'000'000u);
+  // Every third run starts from the longer result of another log, as a
+  // user's output of yesterday: a run that wrote over it without cutting it
+  // first, or cut it late, leaves some of it behind its own bytes.
+  std::string earlier = full;
+  std::replace(earlier.begin(), earlier.end(), 'T', 't');
+  earlier += earlier.substr(0, 100'000);
 
   // Kill moments spread from the start to a little past a run's time, so
   // that every stage is hit: before the output is made, while it is
@@ -82,10 +89,15 @@ TEST_F(KilledRuns, AKilledRunLeavesAPrefixOfTheFullResult) {
   constexpr int kKillsDuringARun = 200;
   constexpr int kMostKills = 1500;
   constexpr int kWindow = 25;
-  int kills = 0, prefixes = 0, killed = 0, empty = 0, complete = 0, cutMidRecord = 0, failures = 0;
+  int kills = 0, prefixes = 0, untouched = 0, killed = 0, empty = 0, complete = 0, cutMidRecord = 0, failures = 0;
   int killedInWindow = 0;
+  bool foundEarlier = false;  // the next run finds the other log's result
   for (; kills < kMostKills && killed < kKillsDuringARun; ++kills) {
     const long delay = std::uniform_int_distribution<long>(0, span)(random);
+    if (kills % 3 == 2) {
+      Write(out, earlier);
+      foundEarlier = true;
+    }
     Process run({CORVALEN_EXTRACT, Path("log"), out});
     ASSERT_TRUE(run.Started());
     ::usleep(static_cast<useconds_t>(delay));
@@ -97,37 +109,44 @@ TEST_F(KilledRuns, AKilledRunLeavesAPrefixOfTheFullResult) {
     const std::string left = ReadAll(out);
     const bool prefix = left.size() <= full.size() && full.compare(0, left.size(), left) == 0;
     prefixes += prefix;
+    // A kill before the cut leaves the file as the run found it.
+    const bool asFound = foundEarlier && left == earlier;
+    untouched += asFound;
     empty += left.empty();
     complete += left == full;
     cutMidRecord += prefix && !left.empty() && left.compare(left.size() - 2, 2, "\r\n") != 0;
-    if (!prefix && ++failures <= 5) {
+    if (!prefix && !asFound && ++failures <= 5) {
       std::size_t at = 0;
       while (at < left.size() && at < full.size() && left[at] == full[at]) ++at;
-      ADD_FAILURE() << "seed " << seed << ", kill " << kills << " after " << delay << " us ("
+      ADD_FAILURE() << "seed " << seed << ", kill " << kills << " after " << delay << " us"
+                    << (foundEarlier ? " of a run onto another log's result" : "") << " ("
                     << (killedDuringTheRun ? "during the run" : "after its end, status " + std::to_string(r.status))
                     << "): " << left.size() << " bytes of " << full.size()
                     << ", not a prefix from byte " << at << "\n  left: " << Around(left, at)
                     << "\n  full: " << Around(full, at) << "\n  stderr: " << r.err;
     }
+    foundEarlier = asFound;
     if ((kills + 1) % kWindow == 0) {
       if (killedInWindow < kWindow / 3) span = std::max(span / 2, 1000L);
       if (killedInWindow > kWindow * 9 / 10) span += span / 2;
       killedInWindow = 0;
     }
   }
-  EXPECT_EQ(prefixes, kills);
+  EXPECT_EQ(prefixes + untouched, kills);
   EXPECT_GE(killed, kKillsDuringARun) << "only " << killed << " of " << kills
                                       << " kills came during a run; the last span was " << span << " us";
   RecordProperty("seed", static_cast<int>(seed));
   RecordProperty("kills", kills);
   RecordProperty("killed_during_the_run", killed);
   RecordProperty("prefixes", prefixes);
+  RecordProperty("untouched", untouched);
   RecordProperty("empty", empty);
   RecordProperty("complete", complete);
   RecordProperty("cut_mid_record", cutMidRecord);
   std::printf("seed %u: %d kills (%d during the run, whole runs took %ld to %ld us): %d prefixes, %d empty, "
-              "%d complete, %d ending mid-record\n",
-              seed, kills, killed, runTimes.front(), runTimes.back(), prefixes, empty, complete, cutMidRecord);
+              "%d complete, %d ending mid-record; %d another log's result left as found\n",
+              seed, kills, killed, runTimes.front(), runTimes.back(), prefixes, empty, complete, cutMidRecord,
+              untouched);
 }
 
 }  // namespace
