@@ -3,8 +3,8 @@
 # a user would reach for instead, on the same warm logs in one run, and
 # prints a table of times and ratios (also left in $DIR/results.md).
 #
-#   bench/run.sh [--quick | --case SIZE SHARE EOL ...] [--runs N] [--peer-runs N] [--no-peers]
-#                [--baseline BIN] [--cold N] [--dir DIR]
+#   bench/run.sh [--quick | --case SIZE SHARE EOL ...] [--runs N] [--rounds R] [--peer-runs N]
+#                [--no-peers] [--baseline BIN] [--cold N] [--dir DIR]
 #
 #   (nothing) 1 GiB logs with 1, 8, 30 and 100 % statements, LF and CR LF:
 #             eight logs, about 40 minutes (sed and rg take minutes each on
@@ -14,6 +14,9 @@
 #   --runs N  at most N timed runs per command of ours and dd and cat
 #             (default 10); each runs at least 3 times and, below N, until
 #             3 seconds have passed
+#   --rounds R  times our rows and dd and cat R times in turn (default 1),
+#             --runs each time: a neighbour that loads the machine for a
+#             minute then slows every command a little instead of one a lot
 #   --peer-runs N  timed runs of grep, sed and rg (default 1: they take 3 to
 #             100 times as long, and their place is not in doubt)
 #   --no-peers  leave out grep, sed and rg (the ratios to cat and wc -l
@@ -33,6 +36,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DIR=/tmp/corvalen-bench
 RUNS=10
+ROUNDS=1
 PEER_RUNS=1
 PEERS_ON=1
 BASELINE=
@@ -44,12 +48,13 @@ while [ $# -gt 0 ]; do
     --case) [ $# -ge 4 ] || { echo "$0: --case SIZE SHARE EOL" >&2; exit 2; }
       CASES+=("$2" "$3" "$4"); shift 3 ;;
     --runs) RUNS=$2; shift ;;
+    --rounds) ROUNDS=$2; shift ;;
     --peer-runs) PEER_RUNS=$2; shift ;;
     --no-peers) PEERS_ON=0 ;;
     --cold) COLD=$2; shift ;;
     --baseline) BASELINE=$(realpath "$2"); shift ;;
     --dir) DIR=$2; shift ;;
-    *) echo "usage: $0 [--quick | --case SIZE SHARE EOL ...] [--runs N] [--peer-runs N] [--no-peers] [--baseline BIN] [--cold N] [--dir DIR]" >&2
+    *) echo "usage: $0 [--quick | --case SIZE SHARE EOL ...] [--runs N] [--rounds R] [--peer-runs N] [--no-peers] [--baseline BIN] [--cold N] [--dir DIR]" >&2
       exit 2 ;;
   esac
   shift
@@ -159,11 +164,15 @@ bench_case() {  # name size share eol
   [ -n "$BASELINE" ] && cmds+=(-n "baseline --progress none" "$BASELINE --progress none $log $out")
   # Output goes to a fresh file each time: a run never waits on the writing
   # back of the previous run's output.
-  hyperfine -N --style basic --warmup 1 --min-runs 3 --max-runs "$RUNS" --prepare "rm -f $out" \
-    --export-json "$DIR/json/$1.json" "${cmds[@]}" >"$DIR/json/$1.txt" 2>&1 ||
-    { cat "$DIR/json/$1.txt" >&2; exit 1; }
+  rm -f "$DIR/json/$1".r*.json
+  local tables=() round
+  for ((round = 1; round <= ROUNDS; round++)); do
+    hyperfine -N --style basic --warmup 1 --min-runs 3 --max-runs "$RUNS" --prepare "rm -f $out" \
+      --export-json "$DIR/json/$1.r$round.json" "${cmds[@]}" >"$DIR/json/$1.txt" 2>&1 ||
+      { cat "$DIR/json/$1.txt" >&2; exit 1; }
+    tables+=("$DIR/json/$1.r$round.json")
+  done
   rm -f "$out"
-  local tables=("$DIR/json/$1.json")
   if [ "$PEERS_ON" = 0 ]; then
     tr -d '\r' <"$DIR/expected.txt" | wc -l | grep -qx "$(cat "$log.count")" ||
       { echo "FAILED: corvalen-extract found another number of statements in $log" >&2; FAILED=1; }
@@ -183,7 +192,7 @@ bench_case() {  # name size share eol
     >"$DIR/json/$1-peers.txt" 2>&1 || { cat "$DIR/json/$1-peers.txt" >&2; exit 1; }
   check_outputs "$log"
   python3 "$ROOT/bench/table.py" "$1 ($(stat -c %s "$log") bytes, $(cat "$log.count") statements)" \
-    "$DIR/json/$1.json" "$DIR/json/$1-peers.json" | tee -a "$RESULTS"
+    "${tables[@]}" "$DIR/json/$1-peers.json" | tee -a "$RESULTS"
   rm -f "$DIR/expected.txt"
 }
 
@@ -204,11 +213,9 @@ done
 summary=()
 for ((i = 0; i < ${#CASES[@]}; i += 3)); do
   name=$(echo "${CASES[i]}" | tr MGK mgk)-${CASES[i + 1]}-${CASES[i + 2]}
-  if [ "$PEERS_ON" = 1 ]; then
-    summary+=("$name=$DIR/json/$name.json,$DIR/json/$name-peers.json")
-  else
-    summary+=("$name=$DIR/json/$name.json")
-  fi
+  files=$(ls "$DIR/json/$name".r*.json | paste -sd,)
+  [ "$PEERS_ON" = 1 ] && files=$files,$DIR/json/$name-peers.json
+  summary+=("$name=$files")
 done
 { echo "### All logs"; echo; python3 "$ROOT/bench/table.py" --summary "${summary[@]}"; } | tee -a "$RESULTS"
 
@@ -217,7 +224,7 @@ done
 if [ "$COLD" -gt 0 ]; then
   # The 8 % LF log when it was timed, else the first.
   name=$(echo "${CASES[0]}" | tr MGK mgk)-${CASES[1]}-${CASES[2]}
-  [ -s "$DIR/json/1g-8-lf.json" ] && [ -s "$DIR/logs/1g-8-lf.log" ] && name=1g-8-lf
+  [ -s "$DIR/json/1g-8-lf.r1.json" ] && [ -s "$DIR/logs/1g-8-lf.log" ] && name=1g-8-lf
   log=$DIR/logs/$name.log
   out=$DIR/out/result.txt
   drop="sh -c 'rm -f $out; sync; echo 3 >/proc/sys/vm/drop_caches'"

@@ -22,10 +22,22 @@ BASELINE = "baseline --progress none"
 
 
 def load(paths):
+    """A command timed in several rounds (files) is one row over all its runs."""
     results = {}
     for path in paths:
         with open(path) as f:
-            results.update({r["command"]: r for r in json.load(f)["results"]})
+            for r in json.load(f)["results"]:
+                seen = results.get(r["command"])
+                if seen is None:
+                    results[r["command"]] = dict(r)
+                    continue
+                n, k = len(seen["times"]), len(r["times"])
+                for key in ("user", "system"):  # means per run
+                    seen[key] = (seen[key] * n + r[key] * k) / (n + k)
+                seen["times"] = seen["times"] + r["times"]
+    for r in results.values():
+        r["mean"] = statistics.mean(r["times"])
+        r["stddev"] = statistics.stdev(r["times"]) if len(r["times"]) > 1 else 0
     return results, lambda name: statistics.median(results[name]["times"])
 
 

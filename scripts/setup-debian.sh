@@ -23,8 +23,9 @@ group_packages() {
       echo g++ cmake ninja-build pkg-config libcli11-dev scdoc qt6-base-dev qt6-base-dev-tools \
            qt6-base-private-dev libgl-dev xvfb xauth fonts-dejavu-core fonts-liberation ;;
     # file, dpkg-dev and the rest: the package test (lintian, the desktop
-    # entry and metainfo, the completions in each shell)
-    test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish ;;
+    # entry and metainfo, the completions in each shell); python3: the
+    # benchmark table's test
+    test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish python3 ;;
     windows)
       echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine wixl msitools
       local runs32
