@@ -164,7 +164,7 @@ bench_case() {  # name size share eol
   [ -n "$BASELINE" ] && cmds+=(-n "baseline --progress none" "$BASELINE --progress none $log $out")
   # Output goes to a fresh file each time: a run never waits on the writing
   # back of the previous run's output.
-  rm -f "$DIR/json/$1".r*.json
+  rm -f "$DIR/json/$1".json "$DIR/json/$1".r*.json
   local tables=() round
   for ((round = 1; round <= ROUNDS; round++)); do
     hyperfine -N --style basic --warmup 1 --min-runs 3 --max-runs "$RUNS" --prepare "rm -f $out" \
