@@ -30,7 +30,7 @@ TEST(LineMasks, EveryWayGivesTheMasksOfTheBytes) {
     b = roll == 0 ? '\n' : roll == 1 ? '\r' : roll == 2 ? "IUD"[random() % 3] : static_cast<unsigned char>(random());
   }
   int ways = 0;
-  for (const VectorWay way : {VectorWay::Bytewise, VectorWay::Sse2, VectorWay::Avx2}) {
+  for (const VectorWay way : kVectorWays) {
     const VectorWay before = CurrentVectorWay();
     if (!UseVectorWay(way)) continue;
     ++ways;

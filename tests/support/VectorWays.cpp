@@ -4,7 +4,7 @@ namespace corvalen::testing {
 
 std::vector<VectorWay> AvailableVectorWays() {
   std::vector<VectorWay> ways;
-  for (const VectorWay way : {VectorWay::Bytewise, VectorWay::Sse2, VectorWay::Avx2})
+  for (const VectorWay way : kVectorWays)
     if (VectorWayAvailable(way)) ways.push_back(way);
   return ways;
 }
