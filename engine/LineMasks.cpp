@@ -89,40 +89,12 @@ __attribute__((target("avx2"))) void Avx2Masks(const unsigned char* p, std::size
   }
 }
 
-#ifdef __x86_64__
-// Compares straight into mask registers, 64 bytes at once: a third of the
-// instructions of the AVX2 way, and 0.92 and 0.96 of a whole run's
-// processor time on the 8 % logs. 64-bit builds only, where a 64-bit mask
-// moves to a general register in one instruction.
-__attribute__((target("avx512f,avx512bw"))) void Avx512Masks(const unsigned char* p, std::size_t blocks,
-                                                             const LeadBytes& leads, MaskArrays out) {
-  const __m512i cr = _mm512_set1_epi8('\r');
-  const __m512i lf = _mm512_set1_epi8('\n');
-  const __m512i l0 = _mm512_set1_epi8(static_cast<char>(leads.Bytes[0]));
-  const __m512i l1 = _mm512_set1_epi8(static_cast<char>(leads.Bytes[1]));
-  const __m512i l2 = _mm512_set1_epi8(static_cast<char>(leads.Bytes[2]));
-  const std::uint64_t leadOn = leads.Count > 0 ? ~std::uint64_t{0} : 0;
-  for (std::size_t b = 0; b < blocks; ++b, p += kMaskBlock) {
-    const __m512i v = _mm512_loadu_si512(p);
-    out.Ends[b] = _mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, lf);
-    out.Leads[b] = (_mm512_cmpeq_epi8_mask(v, l0) | _mm512_cmpeq_epi8_mask(v, l1) | _mm512_cmpeq_epi8_mask(v, l2)) &
-                   leadOn;
-  }
-}
-#endif
-
 bool ProcessorHas(VectorWay way) {
   __builtin_cpu_init();
   switch (way) {
     case VectorWay::Bytewise: return true;
     case VectorWay::Sse2: return __builtin_cpu_supports("sse2");
     case VectorWay::Avx2: return __builtin_cpu_supports("avx2");
-    case VectorWay::Avx512:
-#ifdef __x86_64__
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-#else
-      return false;
-#endif
   }
   return false;
 }
@@ -135,9 +107,6 @@ bool ProcessorHas(VectorWay way) { return way == VectorWay::Bytewise; }
 
 MaskFunction FunctionOf(VectorWay way) {
 #ifdef CORVALEN_X86_VECTORS
-#ifdef __x86_64__
-  if (way == VectorWay::Avx512) return Avx512Masks;
-#endif
   if (way == VectorWay::Avx2) return Avx2Masks;
   if (way == VectorWay::Sse2) return Sse2Masks;
 #endif
@@ -172,7 +141,6 @@ const char* VectorWayName(VectorWay way) {
     case VectorWay::Bytewise: return "bytewise";
     case VectorWay::Sse2: return "SSE2";
     case VectorWay::Avx2: return "AVX2";
-    case VectorWay::Avx512: return "AVX-512";
   }
   return "";
 }

@@ -30,11 +30,10 @@ struct LeadBytes {
   int Count = 0;
 };
 
-enum class VectorWay { Bytewise, Sse2, Avx2, Avx512 };
+enum class VectorWay { Bytewise, Sse2, Avx2 };
 
 // Every way there is, the narrowest first.
-inline constexpr VectorWay kVectorWays[] = {VectorWay::Bytewise, VectorWay::Sse2, VectorWay::Avx2,
-                                            VectorWay::Avx512};
+inline constexpr VectorWay kVectorWays[] = {VectorWay::Bytewise, VectorWay::Sse2, VectorWay::Avx2};
 
 // Whether this build and this processor can make masks that way.
 bool VectorWayAvailable(VectorWay way);
