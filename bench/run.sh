@@ -23,7 +23,7 @@
 #             do not need them)
 #   --baseline BIN  also time BIN --progress none, an earlier build of
 #             corvalen-extract, in the same hyperfine run as ours
-#   --cold N  then N runs each of cat and corvalen-extract --progress none
+#   --cold N  then N runs each, in turn, of cat and corvalen-extract --progress none
 #             (and the baseline) on the 8 % LF log (or the first log) with the page cache
 #             dropped before every run; needs root (/proc/sys/vm/drop_caches)
 #   --dir DIR where logs, outputs and the build go (default
@@ -230,10 +230,18 @@ if [ "$COLD" -gt 0 ]; then
   drop="sh -c 'rm -f $out; sync; echo 3 >/proc/sys/vm/drop_caches'"
   cold=(-n "cat, cold" "cat $log" -n "extract --progress none, cold" "$BIN/corvalen-extract --progress none $log $out")
   [ -n "$BASELINE" ] && cold+=(-n "baseline --progress none, cold" "$BASELINE --progress none $log $out")
-  if hyperfine -N --style basic --runs "$COLD" --prepare "$drop" --export-json "$DIR/json/$name-cold.json" \
-      "${cold[@]}" >"$DIR/json/$name-cold.txt" 2>&1; then
+  # One run of each command in turn, N times: a cold run takes long enough
+  # for the machine's neighbours to change under it.
+  rm -f "$DIR/json/$name"-cold*.json
+  colds=()
+  for ((round = 1; round <= COLD; round++)); do
+    hyperfine -N --style basic --runs 1 --prepare "$drop" --export-json "$DIR/json/$name-cold.r$round.json" \
+      "${cold[@]}" >"$DIR/json/$name-cold.txt" 2>&1 || break
+    colds+=("$DIR/json/$name-cold.r$round.json")
+  done
+  if [ ${#colds[@]} -eq "$COLD" ]; then
     { echo "### $name with the page cache dropped before every run"; echo
-      python3 "$ROOT/bench/table.py" --cold "$DIR/json/$name-cold.json"; } | tee -a "$RESULTS"
+      python3 "$ROOT/bench/table.py" --cold "${colds[@]}"; } | tee -a "$RESULTS"
   else
     echo "note: the cold runs failed (dropping the page cache needs root); see $DIR/json/$name-cold.txt" >&2
   fi

@@ -74,8 +74,8 @@ def summary(groups):
           " (user + sys).\n")
 
 
-def cold(path):
-    results, median = load([path])
+def cold(paths):
+    results, median = load(paths)
     print("| command | median ms | mean ± σ ms | user + sys ms | runs | × cat, cold |")
     print("|---|---:|---:|---:|---:|---:|")
     cat = median("cat, cold")
@@ -87,7 +87,7 @@ def cold(path):
 
 def main():
     if sys.argv[1] == "--cold":
-        cold(sys.argv[2])
+        cold(sys.argv[2:])
         return
     if sys.argv[1] == "--summary":
         # name=json[,json...] for each log
