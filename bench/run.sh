@@ -128,6 +128,19 @@ check_outputs() {  # log
   rm -f "$DIR"/out/*
 }
 
+# hyperfine with the given arguments ROUNDS times in turn, each round into
+# $DIR/json/NAME.rK.json (older rounds of NAME removed first); stops at the
+# first round that fails, its output in $DIR/json/NAME.txt.
+in_rounds() {  # name rounds hyperfine-arguments...
+  local name=$1 rounds=$2 round
+  shift 2
+  rm -f "$DIR/json/$name".json "$DIR/json/$name".r*.json
+  for ((round = 1; round <= rounds; round++)); do
+    hyperfine -N --style basic --export-json "$DIR/json/$name.r$round.json" "$@" >"$DIR/json/$name.txt" 2>&1 ||
+      return 1
+  done
+}
+
 bench_case() {  # name size share eol
   local log
   log=$(make_log "$1" "$2" "$3" "$4")
@@ -164,14 +177,9 @@ bench_case() {  # name size share eol
   [ -n "$BASELINE" ] && cmds+=(-n "baseline --progress none" "$BASELINE --progress none $log $out")
   # Output goes to a fresh file each time: a run never waits on the writing
   # back of the previous run's output.
-  rm -f "$DIR/json/$1".json "$DIR/json/$1".r*.json
-  local tables=() round
-  for ((round = 1; round <= ROUNDS; round++)); do
-    hyperfine -N --style basic --warmup 1 --min-runs 3 --max-runs "$RUNS" --prepare "rm -f $out" \
-      --export-json "$DIR/json/$1.r$round.json" "${cmds[@]}" >"$DIR/json/$1.txt" 2>&1 ||
-      { cat "$DIR/json/$1.txt" >&2; exit 1; }
-    tables+=("$DIR/json/$1.r$round.json")
-  done
+  in_rounds "$1" "$ROUNDS" --warmup 1 --min-runs 3 --max-runs "$RUNS" --prepare "rm -f $out" "${cmds[@]}" ||
+    { cat "$DIR/json/$1.txt" >&2; exit 1; }
+  local tables=("$DIR/json/$1".r*.json)
   rm -f "$out"
   if [ "$PEERS_ON" = 0 ]; then
     tr -d '\r' <"$DIR/expected.txt" | wc -l | grep -qx "$(cat "$log.count")" ||
@@ -232,16 +240,9 @@ if [ "$COLD" -gt 0 ]; then
   [ -n "$BASELINE" ] && cold+=(-n "baseline --progress none, cold" "$BASELINE --progress none $log $out")
   # One run of each command in turn, N times: a cold run takes long enough
   # for the machine's neighbours to change under it.
-  rm -f "$DIR/json/$name"-cold*.json
-  colds=()
-  for ((round = 1; round <= COLD; round++)); do
-    hyperfine -N --style basic --runs 1 --prepare "$drop" --export-json "$DIR/json/$name-cold.r$round.json" \
-      "${cold[@]}" >"$DIR/json/$name-cold.txt" 2>&1 || break
-    colds+=("$DIR/json/$name-cold.r$round.json")
-  done
-  if [ ${#colds[@]} -eq "$COLD" ]; then
+  if in_rounds "$name-cold" "$COLD" --runs 1 --prepare "$drop" "${cold[@]}"; then
     { echo "### $name with the page cache dropped before every run"; echo
-      python3 "$ROOT/bench/table.py" --cold "${colds[@]}"; } | tee -a "$RESULTS"
+      python3 "$ROOT/bench/table.py" --cold "$DIR/json/$name-cold".r*.json; } | tee -a "$RESULTS"
   else
     echo "note: the cold runs failed (dropping the page cache needs root); see $DIR/json/$name-cold.txt" >&2
   fi
