@@ -302,18 +302,7 @@ class LineScanner {
           leads[i] = tail.Leads;
         }
       }
-      // First every block's hits, in a loop without branches (which the
-      // compiler makes a vector loop).
-      for (std::size_t i = 0; i < kChunk; ++i) {
-        // Bit p of the 128 bits (low, high) spread over bits p - 4 to p,
-        // then moved down by the shift, which lies between 1 and 59.
-        const std::uint64_t low = leads[i];
-        const std::uint64_t high = leads[i + 1];
-        const std::uint64_t spreadLow = low | (low >> 1 | high << 63) | (low >> 2 | high << 62) |
-                                        (low >> 3 | high << 61) | (low >> 4 | high << 60);
-        const std::uint64_t spreadHigh = high | high >> 1 | high >> 2 | high >> 3 | high >> 4;
-        blockHits[i] = ends[i] & (spreadLow >> shift | spreadHigh << (64 - shift));
-      }
+      WindowHits(ends, leads, kChunk, shift, blockHits);
       // Only the line ends before `last` count.
       std::size_t blocks = kChunk;
       if (lastAt < (chunk + kChunk) * kMaskBlock) {

@@ -27,6 +27,41 @@ void BytewiseMasks(const unsigned char* p, std::size_t blocks, const LeadBytes& 
   }
 }
 
+using HitsFunction = void (*)(const std::uint64_t*, const std::uint64_t*, std::size_t, int, std::uint64_t*);
+
+// Loops without branches, which the compiler makes vector loops as wide as
+// the target of the function they are inlined into.
+[[gnu::always_inline]] inline void WindowHitsOf(const std::uint64_t* __restrict ends,
+                                                const std::uint64_t* __restrict leads, std::size_t from,
+                                                std::size_t to, int shift, std::uint64_t* __restrict hits) {
+  for (std::size_t i = from; i < to; ++i) {
+    // Bit p of the 128 bits (low, high) spread over bits p - 4 to p, by
+    // doubling: p - 1 to p, then p - 3 to p, then p - 4; then moved down by
+    // the shift.
+    const std::uint64_t low = leads[i];
+    const std::uint64_t high = leads[i + 1];
+    const std::uint64_t twoLow = low | (low >> 1 | high << 63);
+    const std::uint64_t twoHigh = high | high >> 1;
+    const std::uint64_t spreadLow = twoLow | (twoLow >> 2 | twoHigh << 62) | (low >> 4 | high << 60);
+    const std::uint64_t spreadHigh = twoHigh | twoHigh >> 2 | high >> 4;
+    hits[i] = ends[i] & (spreadLow >> shift | spreadHigh << (64 - shift));
+  }
+}
+
+// Only a count of blocks known to need no odd last step makes a vector loop
+// at the compiler's cheapest setting.
+[[gnu::always_inline]] inline void WindowHitsOf(const std::uint64_t* ends, const std::uint64_t* leads,
+                                                std::size_t blocks, int shift, std::uint64_t* hits) {
+  const std::size_t whole = blocks & ~std::size_t{7};
+  WindowHitsOf(ends, leads, 0, whole, shift, hits);
+  WindowHitsOf(ends, leads, whole, blocks, shift, hits);
+}
+
+void PlainWindowHits(const std::uint64_t* ends, const std::uint64_t* leads, std::size_t blocks, int shift,
+                     std::uint64_t* hits) {
+  WindowHitsOf(ends, leads, blocks, shift, hits);
+}
+
 #ifdef CORVALEN_X86_VECTORS
 
 // The 32-bit build is made for every x86 processor, so SSE2 too is chosen
@@ -62,24 +97,57 @@ __attribute__((target("sse2"))) void Sse2Masks(const unsigned char* p, std::size
   }
 }
 
+// A table for a byte shuffle that gives back each of `bytes` (< 0x80, one
+// to a low half-byte) for itself and something other for every other byte:
+// the shuffle gives 0 for bytes from 0x80, and 0x80 from the places no byte
+// holds. False when the bytes do not fit such a table.
+bool MatchTable(const unsigned char* bytes, int count, unsigned char (&table)[16]) {
+  std::memset(table, 0x80, sizeof table);
+  for (int i = 0; i < count; ++i) {
+    const unsigned char b = bytes[i];
+    if (b >= 0x80) return false;
+    unsigned char& place = table[b & 0x0F];
+    if (place != 0x80 && place != b) return false;
+    place = b;
+  }
+  return true;
+}
+
 __attribute__((target("avx2"))) void Avx2Masks(const unsigned char* p, std::size_t blocks, const LeadBytes& leads,
                                                MaskArrays out) {
-  const __m256i cr = _mm256_set1_epi8('\r');
-  const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i l0 = _mm256_set1_epi8(static_cast<char>(leads.Bytes[0]));
   const __m256i l1 = _mm256_set1_epi8(static_cast<char>(leads.Bytes[1]));
   const __m256i l2 = _mm256_set1_epi8(static_cast<char>(leads.Bytes[2]));
   const std::uint64_t leadOn = leads.Count > 0 ? ~std::uint64_t{0} : 0;
+  // A byte is one of a set when a shuffle of the set's table by the byte
+  // gives the byte back: two instructions where comparing with each byte
+  // takes one and an or per byte.
+  static constexpr unsigned char kEnds[] = {'\r', '\n'};
+  unsigned char endTable[16];
+  unsigned char leadTable[16];
+  MatchTable(kEnds, 2, endTable);
+  const bool leadsShuffle = MatchTable(leads.Bytes.data(), leads.Count, leadTable);
+  const __m256i endsByShuffle =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(endTable)));
+  const __m256i leadsByShuffle =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(leadTable)));
   for (std::size_t b = 0; b < blocks; ++b, p += kMaskBlock) {
     // Written out: lambdas would not take the target's attribute.
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i endsLow = _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, lf));
-    const __m256i endsHigh = _mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, lf));
-    const __m256i leadsLow = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, l0), _mm256_cmpeq_epi8(low, l1)),
-                                             _mm256_cmpeq_epi8(low, l2));
-    const __m256i leadsHigh = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(high, l0), _mm256_cmpeq_epi8(high, l1)), _mm256_cmpeq_epi8(high, l2));
+    const __m256i endsLow = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(endsByShuffle, low), low);
+    const __m256i endsHigh = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(endsByShuffle, high), high);
+    __m256i leadsLow;
+    __m256i leadsHigh;
+    if (leadsShuffle) {
+      leadsLow = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(leadsByShuffle, low), low);
+      leadsHigh = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(leadsByShuffle, high), high);
+    } else {
+      leadsLow = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, l0), _mm256_cmpeq_epi8(low, l1)),
+                                 _mm256_cmpeq_epi8(low, l2));
+      leadsHigh = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(high, l0), _mm256_cmpeq_epi8(high, l1)),
+                                  _mm256_cmpeq_epi8(high, l2));
+    }
     const std::uint64_t ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(endsLow)) |
                                std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(endsHigh))} << 32;
     const std::uint64_t lead = static_cast<std::uint32_t>(_mm256_movemask_epi8(leadsLow)) |
@@ -87,6 +155,11 @@ __attribute__((target("avx2"))) void Avx2Masks(const unsigned char* p, std::size
     out.Ends[b] = ends;
     out.Leads[b] = lead & leadOn;
   }
+}
+
+__attribute__((target("avx2"))) void Avx2WindowHits(const std::uint64_t* ends, const std::uint64_t* leads,
+                                                    std::size_t blocks, int shift, std::uint64_t* hits) {
+  WindowHitsOf(ends, leads, blocks, shift, hits);
 }
 
 bool ProcessorHas(VectorWay way) {
@@ -113,6 +186,14 @@ MaskFunction FunctionOf(VectorWay way) {
   return BytewiseMasks;
 }
 
+HitsFunction HitsFunctionOf(VectorWay way) {
+#ifdef CORVALEN_X86_VECTORS
+  if (way == VectorWay::Avx2) return Avx2WindowHits;
+#endif
+  (void)way;
+  return PlainWindowHits;
+}
+
 VectorWay Widest() {
   VectorWay widest = VectorWay::Bytewise;
   for (const VectorWay way : kVectorWays)
@@ -122,6 +203,7 @@ VectorWay Widest() {
 
 VectorWay currentWay = Widest();
 MaskFunction currentFunction = FunctionOf(currentWay);
+HitsFunction currentHits = HitsFunctionOf(currentWay);
 
 }  // namespace
 
@@ -133,6 +215,7 @@ bool UseVectorWay(VectorWay way) {
   if (!ProcessorHas(way)) return false;
   currentWay = way;
   currentFunction = FunctionOf(way);
+  currentHits = HitsFunctionOf(way);
   return true;
 }
 
@@ -147,6 +230,11 @@ const char* VectorWayName(VectorWay way) {
 
 void MakeMasks(const unsigned char* p, std::size_t blocks, const LeadBytes& leads, MaskArrays out) {
   currentFunction(p, blocks, leads, out);
+}
+
+void WindowHits(const std::uint64_t* ends, const std::uint64_t* leads, std::size_t blocks, int shift,
+                std::uint64_t* hits) {
+  currentHits(ends, leads, blocks, shift, hits);
 }
 
 BlockMasks MakeTailMasks(const unsigned char* p, std::size_t length, const LeadBytes& leads) {

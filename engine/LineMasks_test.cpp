@@ -21,8 +21,11 @@ BlockMasks Expected(const unsigned char* p, std::size_t length, const LeadBytes&
 }
 
 TEST(LineMasks, EveryWayGivesTheMasksOfTheBytes) {
-  const LeadBytes leadSets[] = {{{0, 0, 0}, 0}, {{'U', 'U', 'U'}, 1}, {{'I', 'U', 'D'}, 3}, {{0x01, 0xFF, 0x01}, 2},
-                                {{0, 0x80, 0}, 2}};
+  // Some sets fit a table of one byte per low half-byte, some do not: two
+  // bytes sharing a low half ('A' and 'Q'), a byte from 0x80 on.
+  const LeadBytes leadSets[] = {{{0, 0, 0}, 0},       {{'U', 'U', 'U'}, 1},       {{'I', 'U', 'D'}, 3},
+                                {{0, 0, 0}, 1},       {{'A', 'Q', 'a'}, 3},       {{0x01, 0xFF, 0x01}, 2},
+                                {{0, 0x80, 0}, 2},    {{'\x7f', 'p', '\x7f'}, 2}};
   std::mt19937 random(3);
   std::vector<unsigned char> bytes(64 * 40 + 63);
   for (unsigned char& b : bytes) {
@@ -62,6 +65,40 @@ TEST(LineMasks, EveryWayGivesTheMasksOfTheBytes) {
   // Every 64-bit x86 processor has SSE2.
   EXPECT_TRUE(VectorWayAvailable(VectorWay::Sse2));
 #endif
+}
+
+TEST(LineMasks, EveryWayFindsTheLineEndsWithALeadByteInTheirWindow) {
+  std::mt19937_64 random(5);
+  constexpr std::size_t kBlocks = 21;  // not a whole number of any vector's blocks
+  std::vector<std::uint64_t> ends(kBlocks + 1);
+  std::vector<std::uint64_t> leads(kBlocks + 1);
+  for (int round = 0; round < 40; ++round) {
+    // Sparse and dense masks alike.
+    for (std::size_t b = 0; b <= kBlocks; ++b) {
+      ends[b] = random() & random() & (round % 2 == 0 ? random() : ~std::uint64_t{0});
+      leads[b] = random() & (round % 4 < 2 ? random() & random() : ~std::uint64_t{0});
+    }
+    for (int shift = 1; shift <= 59; ++shift) {
+      std::vector<std::uint64_t> expected(kBlocks);
+      for (std::size_t b = 0; b < kBlocks; ++b) {
+        for (int bit = 0; bit < 64; ++bit) {
+          if (!(ends[b] >> bit & 1)) continue;
+          for (int k = 0; k <= 4; ++k) {
+            const std::size_t at = b * 64 + static_cast<std::size_t>(bit + shift + k);
+            if (leads[at / 64] >> (at % 64) & 1) expected[b] |= std::uint64_t{1} << bit;
+          }
+        }
+      }
+      for (const VectorWay way : kVectorWays) {
+        const VectorWay before = CurrentVectorWay();
+        if (!UseVectorWay(way)) continue;
+        std::vector<std::uint64_t> hits(kBlocks);
+        WindowHits(ends.data(), leads.data(), kBlocks, shift, hits.data());
+        UseVectorWay(before);
+        ASSERT_EQ(hits, expected) << VectorWayName(way) << " round " << round << " shift " << shift;
+      }
+    }
+  }
 }
 
 }  // namespace
