@@ -302,17 +302,18 @@ class LineScanner {
           leads[i] = tail.Leads;
         }
       }
-      WindowHits(ends, leads, kChunk, shift, blockHits);
+      // Nearly every block has none: only those with hits are gone through.
+      std::uint64_t blocksHit = WindowHits(ends, leads, kChunk, shift, blockHits);
       // Only the line ends before `last` count.
-      std::size_t blocks = kChunk;
       if (lastAt < (chunk + kChunk) * kMaskBlock) {
-        blocks = lastAt / kMaskBlock - chunk;
-        blockHits[blocks] &= (std::uint64_t{1} << (lastAt % kMaskBlock)) - 1;
-        ++blocks;
+        const std::size_t lastBlock = lastAt / kMaskBlock - chunk;
+        blockHits[lastBlock] &= (std::uint64_t{1} << (lastAt % kMaskBlock)) - 1;
+        blocksHit &= ~std::uint64_t{0} >> (63 - lastBlock);
       }
-      for (std::size_t i = 0; i < blocks; ++i) {
+      while (blocksHit != 0) {
+        const std::size_t i = static_cast<std::size_t>(std::countr_zero(blocksHit));
+        blocksHit &= blocksHit - 1;
         std::uint64_t hits = blockHits[i];
-        if (hits == 0) continue;  // nearly every block
         const std::size_t at = (chunk + i) * kMaskBlock;
         while (hits != 0) {
           const int bit = std::countr_zero(hits);

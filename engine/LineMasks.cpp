@@ -27,13 +27,14 @@ void BytewiseMasks(const unsigned char* p, std::size_t blocks, const LeadBytes& 
   }
 }
 
-using HitsFunction = void (*)(const std::uint64_t*, const std::uint64_t*, std::size_t, int, std::uint64_t*);
+using HitsFunction = std::uint64_t (*)(const std::uint64_t*, const std::uint64_t*, std::size_t, int, std::uint64_t*);
 
 // Loops without branches, which the compiler makes vector loops as wide as
 // the target of the function they are inlined into.
-[[gnu::always_inline]] inline void WindowHitsOf(const std::uint64_t* __restrict ends,
-                                                const std::uint64_t* __restrict leads, std::size_t from,
-                                                std::size_t to, int shift, std::uint64_t* __restrict hits) {
+[[gnu::always_inline]] inline std::uint64_t WindowHitsOf(const std::uint64_t* __restrict ends,
+                                                         const std::uint64_t* __restrict leads, std::size_t from,
+                                                         std::size_t to, int shift, std::uint64_t* __restrict hits) {
+  std::uint64_t blocksHit = 0;
   for (std::size_t i = from; i < to; ++i) {
     // Bit p of the 128 bits (low, high) spread over bits p - 4 to p, by
     // doubling: p - 1 to p, then p - 3 to p, then p - 4; then moved down by
@@ -45,21 +46,22 @@ using HitsFunction = void (*)(const std::uint64_t*, const std::uint64_t*, std::s
     const std::uint64_t spreadLow = twoLow | (twoLow >> 2 | twoHigh << 62) | (low >> 4 | high << 60);
     const std::uint64_t spreadHigh = twoHigh | twoHigh >> 2 | high >> 4;
     hits[i] = ends[i] & (spreadLow >> shift | spreadHigh << (64 - shift));
+    blocksHit |= std::uint64_t{hits[i] != 0} << i;
   }
+  return blocksHit;
 }
 
 // Only a count of blocks known to need no odd last step makes a vector loop
 // at the compiler's cheapest setting.
-[[gnu::always_inline]] inline void WindowHitsOf(const std::uint64_t* ends, const std::uint64_t* leads,
-                                                std::size_t blocks, int shift, std::uint64_t* hits) {
+[[gnu::always_inline]] inline std::uint64_t WindowHitsOf(const std::uint64_t* ends, const std::uint64_t* leads,
+                                                         std::size_t blocks, int shift, std::uint64_t* hits) {
   const std::size_t whole = blocks & ~std::size_t{7};
-  WindowHitsOf(ends, leads, 0, whole, shift, hits);
-  WindowHitsOf(ends, leads, whole, blocks, shift, hits);
+  return WindowHitsOf(ends, leads, 0, whole, shift, hits) | WindowHitsOf(ends, leads, whole, blocks, shift, hits);
 }
 
-void PlainWindowHits(const std::uint64_t* ends, const std::uint64_t* leads, std::size_t blocks, int shift,
-                     std::uint64_t* hits) {
-  WindowHitsOf(ends, leads, blocks, shift, hits);
+std::uint64_t PlainWindowHits(const std::uint64_t* ends, const std::uint64_t* leads, std::size_t blocks, int shift,
+                              std::uint64_t* hits) {
+  return WindowHitsOf(ends, leads, blocks, shift, hits);
 }
 
 #ifdef CORVALEN_X86_VECTORS
@@ -157,9 +159,9 @@ __attribute__((target("avx2"))) void Avx2Masks(const unsigned char* p, std::size
   }
 }
 
-__attribute__((target("avx2"))) void Avx2WindowHits(const std::uint64_t* ends, const std::uint64_t* leads,
-                                                    std::size_t blocks, int shift, std::uint64_t* hits) {
-  WindowHitsOf(ends, leads, blocks, shift, hits);
+__attribute__((target("avx2"))) std::uint64_t Avx2WindowHits(const std::uint64_t* ends, const std::uint64_t* leads,
+                                                             std::size_t blocks, int shift, std::uint64_t* hits) {
+  return WindowHitsOf(ends, leads, blocks, shift, hits);
 }
 
 bool ProcessorHas(VectorWay way) {
@@ -232,9 +234,9 @@ void MakeMasks(const unsigned char* p, std::size_t blocks, const LeadBytes& lead
   currentFunction(p, blocks, leads, out);
 }
 
-void WindowHits(const std::uint64_t* ends, const std::uint64_t* leads, std::size_t blocks, int shift,
-                std::uint64_t* hits) {
-  currentHits(ends, leads, blocks, shift, hits);
+std::uint64_t WindowHits(const std::uint64_t* ends, const std::uint64_t* leads, std::size_t blocks, int shift,
+                         std::uint64_t* hits) {
+  return currentHits(ends, leads, blocks, shift, hits);
 }
 
 BlockMasks MakeTailMasks(const unsigned char* p, std::size_t length, const LeadBytes& leads) {

@@ -54,9 +54,9 @@ void MakeMasks(const unsigned char* p, std::size_t blocks, const LeadBytes& lead
 // For each of `blocks` blocks, the line ends (bits of `ends`) that have a
 // lead byte (bits of `leads`) from `shift` to `shift` + 4 bits after them,
 // in their block or the next: both arrays hold `blocks` + 1 masks. `shift`
-// lies between 1 and 59.
-void WindowHits(const std::uint64_t* ends, const std::uint64_t* leads, std::size_t blocks, int shift,
-                std::uint64_t* hits);
+// lies between 1 and 59. Returns which blocks (at most 64) have any.
+std::uint64_t WindowHits(const std::uint64_t* ends, const std::uint64_t* leads, std::size_t blocks, int shift,
+                         std::uint64_t* hits);
 
 // The masks of the first `length` (< 64) bytes from `p`; the rest of the
 // block counts as neither. Reads nothing past p + length.

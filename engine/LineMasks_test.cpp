@@ -93,9 +93,12 @@ TEST(LineMasks, EveryWayFindsTheLineEndsWithALeadByteInTheirWindow) {
         const VectorWay before = CurrentVectorWay();
         if (!UseVectorWay(way)) continue;
         std::vector<std::uint64_t> hits(kBlocks);
-        WindowHits(ends.data(), leads.data(), kBlocks, shift, hits.data());
+        const std::uint64_t blocksHit = WindowHits(ends.data(), leads.data(), kBlocks, shift, hits.data());
         UseVectorWay(before);
         ASSERT_EQ(hits, expected) << VectorWayName(way) << " round " << round << " shift " << shift;
+        for (std::size_t b = 0; b < kBlocks; ++b)
+          ASSERT_EQ(blocksHit >> b & 1, expected[b] != 0) << VectorWayName(way) << " block " << b;
+        ASSERT_EQ(blocksHit >> kBlocks, 0u) << VectorWayName(way);
       }
     }
   }
