@@ -15,6 +15,49 @@
 namespace corvalen {
 namespace {
 
+// The search of a cut line, with what it needs of the settings worked out
+// once: which kinds each byte leads, so that a byte that leads none costs
+// one look.
+class StatementFinder {
+ public:
+  explicit StatementFinder(const RunSettings& settings) {
+    for (int k = 0; k < kStatementKindCount; ++k) {
+      const auto kind = static_cast<std::size_t>(k);
+      kinds_[settings.LeadChar[kind]] |= static_cast<unsigned char>(1u << k);
+      prefix_[kind] = settings.Prefix(static_cast<StatementKind>(k));
+      matchLength_[kind] = settings.MatchLength[kind];
+    }
+  }
+
+  // The kinds that `byte` leads, a bit each.
+  unsigned char KindsLed(unsigned char byte) const { return kinds_[byte]; }
+
+  // The first place of the window, and there the first kind in their
+  // order, whose beginning the line holds.
+  std::string_view Find(const char* cutLine, std::int64_t cutLength) const {
+    if (cutLength <= kStatementWindow) return {};
+    for (int i = 0; i < kStatementWindow; ++i) {
+      unsigned kinds = kinds_[static_cast<unsigned char>(cutLine[i])];
+      while (kinds != 0) {
+        const auto kind = static_cast<std::size_t>(std::countr_zero(kinds));
+        kinds &= kinds - 1;
+        const std::string_view prefix = prefix_[kind];
+        const std::int64_t candidate = std::min<std::int64_t>(matchLength_[kind], cutLength - i);
+        if (candidate != static_cast<std::int64_t>(prefix.size())) continue;
+        if (std::memcmp(cutLine + i, prefix.data(), prefix.size()) != 0) continue;
+        const std::int64_t length = std::min<std::int64_t>(cutLength - i, kMaxStatementLength);
+        return {cutLine + i, static_cast<std::size_t>(length)};
+      }
+    }
+    return {};
+  }
+
+ private:
+  std::array<unsigned char, 256> kinds_{};
+  std::array<std::string_view, kStatementKindCount> prefix_;
+  std::array<std::int32_t, kStatementKindCount> matchLength_{};
+};
+
 // Records are gathered into blocks: the statements file is held unshared, so
 // nobody can tell, and one write per block is far cheaper than one per record.
 class RecordWriter {
@@ -187,12 +230,12 @@ class LineScanner {
       : settings_(settings),
         writer_(writer),
         progress_(progress),
+        finder_(settings),
         cut_(settings.TextPosition > 1 ? std::int64_t{settings.TextPosition} - 1 : 0) {
     std::int32_t longestMatch = 0;
     for (const std::int32_t length : settings.MatchLength) longestMatch = std::max(longestMatch, length);
     keep_ = kStatementWindow - 1 + std::max<std::int64_t>(kMaxStatementLength, longestMatch);
     for (const unsigned char lead : settings.LeadChar) {
-      lead_[lead] = 1;
       // A line holds no CR or LF: a kind that begins with one never matches.
       if (lead == '\r' || lead == '\n') continue;
       bool known = false;
@@ -348,10 +391,11 @@ class LineScanner {
     if (length - cut_ <= kStatementWindow) return;
     // Nearly every line lacks a lead byte in the window: no search for those.
     const unsigned char* window = begin + cut_;
-    if (!(lead_[window[0]] | lead_[window[1]] | lead_[window[2]] | lead_[window[3]] | lead_[window[4]]))
+    if (!(finder_.KindsLed(window[0]) | finder_.KindsLed(window[1]) | finder_.KindsLed(window[2]) |
+          finder_.KindsLed(window[3]) | finder_.KindsLed(window[4])))
       return;
     ++windows_;
-    Emit(FindStatement(View(window, length - cut_), length - cut_, settings_), window, length - cut_, false,
+    Emit(finder_.Find(reinterpret_cast<const char*>(window), length - cut_), window, length - cut_, false,
          LogOffset(end));
   }
 
@@ -372,15 +416,11 @@ class LineScanner {
   // The carried line ends at the log offset `lineEnd`.
   void EndCarriedLine(std::int64_t lineEnd) {
     if (lineLength_ > cut_) {
-      Emit(FindStatement(carried_, lineLength_ - cut_, settings_),
+      Emit(finder_.Find(carried_.data(), lineLength_ - cut_),
            reinterpret_cast<const unsigned char*>(carried_.data()), lineLength_ - cut_, true, lineEnd);
     }
     carried_.clear();
     lineLength_ = 0;
-  }
-
-  static std::string_view View(const unsigned char* begin, std::int64_t length) {
-    return {reinterpret_cast<const char*>(begin), static_cast<std::size_t>(length)};
   }
 
   // `cutLine` is where the cut line's kept bytes start: in the bytes
@@ -408,9 +448,9 @@ class LineScanner {
   const RunSettings& settings_;
   RecordWriter& writer_;
   RunProgress& progress_;
+  const StatementFinder finder_;
   const std::int64_t cut_;
   std::int64_t keep_;
-  std::array<unsigned char, 256> lead_{};  // 1 for a lead byte; or-ed without branches
   LeadBytes leads_;
   std::int64_t windows_ = 0;       // lines with a lead byte in the window, in the last stretch scanned
   std::int64_t scannedBytes_ = 0;  // its length
@@ -466,20 +506,7 @@ std::string_view FindStatement(std::string_view cutLine, const RunSettings& sett
 
 std::string_view FindStatement(std::string_view cutLine, std::int64_t cutLength,
                                const RunSettings& settings) {
-  if (cutLength <= kStatementWindow) return {};
-  for (int i = 0; i < kStatementWindow; ++i) {
-    const auto byte = static_cast<unsigned char>(cutLine[static_cast<std::size_t>(i)]);
-    for (int k = 0; k < kStatementKindCount; ++k) {
-      if (byte != settings.LeadChar[k]) continue;
-      const std::string& prefix = settings.Prefix(static_cast<StatementKind>(k));
-      const std::int64_t candidate = std::min<std::int64_t>(settings.MatchLength[k], cutLength - i);
-      if (candidate != static_cast<std::int64_t>(prefix.size())) continue;
-      if (std::memcmp(cutLine.data() + i, prefix.data(), prefix.size()) != 0) continue;
-      const std::int64_t length = std::min<std::int64_t>(cutLength - i, kMaxStatementLength);
-      return cutLine.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(length));
-    }
-  }
-  return {};
+  return StatementFinder(settings).Find(cutLine.data(), cutLength);
 }
 
 RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,

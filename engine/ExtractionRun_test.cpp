@@ -71,6 +71,17 @@ TEST(FindStatement, LowerPositionWinsThenInsertUpdateDeleteOrder) {
   EXPECT_EQ(FindStatement("xxABcdef", s), "ABcdef");
 }
 
+TEST(FindStatement, EveryKindThatAByteLeadsIsTried) {
+  SettingsTexts texts;
+  texts.InsertPrefix = "AB";
+  texts.UpdatePrefix = "AC";
+  texts.DeletePrefix = "AD";
+  const RunSettings s = Settings(texts);
+  EXPECT_EQ(FindStatement("xxACdef", s), "ACdef");
+  EXPECT_EQ(FindStatement("xADxxABx", s), "ADxxABx");
+  EXPECT_EQ(FindStatement("AxAEAFAD", s), "");
+}
+
 TEST(FindStatement, EmptyPrefixMatchesTheByteOne) {
   SettingsTexts texts;
   texts.DeletePrefix = "";
