@@ -168,6 +168,7 @@ bench_case() {  # name size share eol
     -n "extract --progress lines" "$BIN/corvalen-extract --progress lines $log $out"
     -n "extract --progress auto, stderr not a terminal" "$BIN/corvalen-extract --progress auto $log $out"
     -n "extract --progress auto, on a terminal (script)" "script -qec '$BIN/corvalen-extract --progress auto $log $out' /dev/null"
+    -n "script alone, running true" "script -qec true /dev/null"
   )
   # The window's start-up alone (Qt's, and the window's first paint), so
   # that what its progress costs can be told apart from it.

@@ -18,6 +18,7 @@ LINES = "extract --progress lines"
 TERMINAL = "extract --progress auto, on a terminal (script)"
 WINDOW = "window (offscreen)"
 WINDOW_START = "window (offscreen), an empty log"
+TERMINAL_START = "script alone, running true"
 BASELINE = "baseline --progress none"
 
 
@@ -126,12 +127,13 @@ def main():
     for row in (LINES, TERMINAL, WINDOW):
         if row in results:
             goals.append((f"{row} ÷ {NONE}", ratio(row, NONE), "≤ 1.15", 1.15))
-    if WINDOW in results and WINDOW_START in results:
-        # The same less the window's start-up, which a run of a second or
-        # so does not hide: what showing the progress costs.
-        less = lambda f: (f(WINDOW) - f(WINDOW_START)) / f(NONE)
-        goals.append((f"({WINDOW} − {WINDOW_START}) ÷ {NONE}", (less(median), less(lambda n: cpu(results, n))),
-                      "≤ 1.15", 1.15))
+    for row, start in ((TERMINAL, TERMINAL_START), (WINDOW, WINDOW_START)):
+        if row in results and start in results:
+            # The same less a start-up (Qt's, or script's own) that a run of
+            # a second or so does not hide: what showing the progress costs.
+            less = lambda f: (f(row) - f(start)) / f(NONE)
+            goals.append((f"({row} − {start}) ÷ {NONE}", (less(median), less(lambda n: cpu(results, n))),
+                          "≤ 1.15", 1.15))
     if BASELINE in results:
         goals.append((f"{NONE} ÷ {BASELINE}", ratio(NONE, BASELINE), "≤ 1.0: no log slower than before", 1.0))
     peers = [p for p in PEERS if p in results]
