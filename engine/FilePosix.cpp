@@ -20,8 +20,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
+#include "ColdReadAdvice.h"
 #include "File.h"
 #include "FileMessages.h"
 
@@ -165,9 +167,15 @@ class PosixInputFile final : public InputFile {
         WaitForData();
         if (ReadsInterrupted()) continue;
       }
+      const auto started = std::chrono::steady_clock::now();
       const ssize_t got = ::read(fd_.get(), buffer, n);
       if (got >= 0) {
         position_ += got;
+        if (waiting_ == Waiting::None) {
+          const auto ahead = advice_.AfterRead(start_ + position_, std::chrono::steady_clock::now() - started);
+          // Only a hint: its failure does not matter.
+          if (ahead) (void)::posix_fadvise(fd_.get(), ahead->From, ahead->Length, POSIX_FADV_WILLNEED);
+        }
         return static_cast<std::size_t>(got);
       }
       if (errno == EAGAIN && waiting_ == Waiting::Poll) {
@@ -209,6 +217,7 @@ class PosixInputFile final : public InputFile {
   Waiting waiting_;
   std::int64_t start_;
   std::int64_t position_ = 0;
+  ColdReadAdvice advice_;
   bool shared_ = false;
 };
 
