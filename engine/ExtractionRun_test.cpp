@@ -61,22 +61,22 @@ TEST(FindStatement, WindowOfFivePositionsOnTheCutLine) {
   for (const Case& c : cases) EXPECT_EQ(FindStatement(c.cutLine, s), c.statement) << c.cutLine;
 }
 
-TEST(FindStatement, LowerPositionWinsThenInsertUpdateDeleteOrder) {
+RunSettings WithPrefixes(const char* insert, const char* update, const char* remove) {
   SettingsTexts texts;
-  texts.InsertPrefix = "AB";
-  texts.UpdatePrefix = "A";
-  texts.DeletePrefix = "B";
-  const RunSettings s = Settings(texts);
+  texts.InsertPrefix = insert;
+  texts.UpdatePrefix = update;
+  texts.DeletePrefix = remove;
+  return Settings(texts);
+}
+
+TEST(FindStatement, LowerPositionWinsThenInsertUpdateDeleteOrder) {
+  const RunSettings s = WithPrefixes("AB", "A", "B");
   EXPECT_EQ(FindStatement("xBxABcdef", s), "BxABcdef");
   EXPECT_EQ(FindStatement("xxABcdef", s), "ABcdef");
 }
 
 TEST(FindStatement, EveryKindThatAByteLeadsIsTried) {
-  SettingsTexts texts;
-  texts.InsertPrefix = "AB";
-  texts.UpdatePrefix = "AC";
-  texts.DeletePrefix = "AD";
-  const RunSettings s = Settings(texts);
+  const RunSettings s = WithPrefixes("AB", "AC", "AD");
   EXPECT_EQ(FindStatement("xxACdef", s), "ACdef");
   EXPECT_EQ(FindStatement("xADxxABx", s), "ADxxABx");
   EXPECT_EQ(FindStatement("AxAEAFAD", s), "");
