@@ -31,9 +31,10 @@ using HitsFunction = std::uint64_t (*)(const std::uint64_t*, const std::uint64_t
 
 // Loops without branches, which the compiler makes vector loops as wide as
 // the target of the function they are inlined into.
-[[gnu::always_inline]] inline std::uint64_t WindowHitsOf(const std::uint64_t* __restrict ends,
-                                                         const std::uint64_t* __restrict leads, std::size_t from,
-                                                         std::size_t to, int shift, std::uint64_t* __restrict hits) {
+[[gnu::always_inline]] inline std::uint64_t WindowHitsBetween(const std::uint64_t* __restrict ends,
+                                                              const std::uint64_t* __restrict leads, std::size_t from,
+                                                              std::size_t to, int shift,
+                                                              std::uint64_t* __restrict hits) {
   std::uint64_t blocksHit = 0;
   for (std::size_t i = from; i < to; ++i) {
     // Bit p of the 128 bits (low, high) spread over bits p - 4 to p, by
@@ -56,7 +57,8 @@ using HitsFunction = std::uint64_t (*)(const std::uint64_t*, const std::uint64_t
 [[gnu::always_inline]] inline std::uint64_t WindowHitsOf(const std::uint64_t* ends, const std::uint64_t* leads,
                                                          std::size_t blocks, int shift, std::uint64_t* hits) {
   const std::size_t whole = blocks & ~std::size_t{7};
-  return WindowHitsOf(ends, leads, 0, whole, shift, hits) | WindowHitsOf(ends, leads, whole, blocks, shift, hits);
+  return WindowHitsBetween(ends, leads, 0, whole, shift, hits) |
+         WindowHitsBetween(ends, leads, whole, blocks, shift, hits);
 }
 
 std::uint64_t PlainWindowHits(const std::uint64_t* ends, const std::uint64_t* leads, std::size_t blocks, int shift,
