@@ -2,6 +2,7 @@
 // up to four bytes later) becomes a record in the statements file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,6 +34,11 @@ struct RunStats {
   std::int64_t ShrunkTo = -1;
   std::int64_t ReadWhenShrunk = -1;
 };
+
+// Records go to the statements file in blocks of this size, each ending on
+// a multiple of it in the file, except those written before a read that may
+// wait and the last.
+inline constexpr std::size_t kRecordBlock = 256 * 1024;
 
 // Reads `input` through TheInputReader (already reset) to its end and writes
 // the records to `output`. Throws FileError when a read or a write fails;
