@@ -496,7 +496,10 @@ void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScan
     const bool mayWait = input.ReadMayWait(kInputBufferSize);
     if (mayWait) {
       scanner.ScanWaiting();
-      writer.Flush();
+      // What the system holds ready is taken without waiting: the records
+      // are written only before a read that may wait, so that the file gets
+      // its blocks whole.
+      if (!input.TakeReady(kInputBufferSize)) writer.Flush();
     }
     // The size is shown at every refill; unseen, it only tells of a log cut
     // under the run, which the reads from the system are enough to catch

@@ -44,7 +44,7 @@ inline constexpr std::size_t kRecordBlock = 256 * 1024;
 // the records to `output`. Throws FileError when a read or a write fails;
 // the records found before it are written first. Records are gathered in
 // blocks but never held back across a read that may wait (see
-// InputFile::ReadMayWait), nor past the end.
+// InputFile::ReadMayWait and TakeReady), nor past the end.
 RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
                        const ShowProgress& show);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -324,12 +325,14 @@ class OrderedOutput final : public OutputFile {
   explicit OrderedOutput(const int& systemReads) : systemReads_(systemReads) {}
   void Write(const void* data, std::size_t n) override {
     Data.append(static_cast<const char*>(data), n);
+    Sizes.push_back(n);
     ReadsBeforeWrite.push_back(systemReads_);
   }
   void Close() override {}
   const std::string& Path() const override { return path_; }
 
   std::string Data;
+  std::vector<std::size_t> Sizes;
   std::vector<int> ReadsBeforeWrite;
 
  private:
@@ -375,6 +378,51 @@ TEST(ExtractionRun, RecordsAreWrittenBeforeEachReadFromTheSystemAndNotAtEveryRef
   std::vector<int> expected;
   for (int read = 1; read <= static_cast<int>(atRead.size()); ++read) expected.push_back(read);
   EXPECT_EQ(output.ReadsBeforeWrite, expected);
+}
+
+// Records wait for a read that may wait, not for one the system serves from
+// what it holds ready; until then they go out in whole blocks, each ending on
+// a multiple of the block in the file, also after a read that waited.
+TEST(ExtractionRun, RecordsWaitOnlyForAReadThatMayWaitAndGoOutInWholeBlocks) {
+  std::string log;
+  for (int i = 0; log.size() < 3000000; ++i)
+    log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n" + kLead + "SELECT 1\n";
+  const RunSettings settings = Settings();
+  auto file = std::make_unique<MemoryInputFile>(log);
+  MemoryInputFile& system = *file;
+  // Ready: the first 600000 bytes; after the read that waits for more, all.
+  system.ReadyUpTo = [](int read, std::string&) { return read == 0 ? std::size_t{600000} : SIZE_MAX; };
+  ReadAheadInput input(std::move(file), 40000);
+  int waitingReads = 0;
+  OrderedOutput output(waitingReads);
+  std::vector<std::pair<std::size_t, std::int64_t>> atRead;  // written, handed out, at each read that waits
+  system.BeforeRead = [&](int read, std::string&) {
+    waitingReads = read + 1;
+    atRead.emplace_back(output.Data.size(), input.Position());
+  };
+  TheInputReader.Reset();
+  ExtractionRun(settings, input, output, {});
+
+  MemoryInputFile all(log);
+  const std::string expected = testing::RunByteModel(settings, all).Output;
+  EXPECT_EQ(output.Data, expected);
+  ASSERT_GE(atRead.size(), 2u);  // the one at 600000 bytes, and the end
+  for (const auto& [written, handed] : atRead) {
+    const std::string seen = log.substr(0, static_cast<std::size_t>(handed));
+    MemoryInputFile whole(seen.substr(0, seen.find_last_of('\n') + 1));
+    EXPECT_EQ(output.Data.substr(0, written), testing::RunByteModel(settings, whole).Output) << handed;
+  }
+  // Every write ends on a block's end, or before a read that waits, or at
+  // the end; most are whole blocks.
+  std::size_t end = 0;
+  int whole = 0;
+  for (std::size_t i = 0; i < output.Sizes.size(); ++i) {
+    end += output.Sizes[i];
+    const bool beforeWait = std::any_of(atRead.begin(), atRead.end(), [&](const auto& at) { return at.first == end; });
+    EXPECT_TRUE(end % kRecordBlock == 0 || beforeWait || end == expected.size()) << "write " << i << " ends at " << end;
+    whole += output.Sizes[i] == kRecordBlock;
+  }
+  EXPECT_GE(whole, static_cast<int>(expected.size() / kRecordBlock) - 2);
 }
 
 // A log cut under the run (copytruncate) is noticed at the next refill, with

@@ -76,6 +76,17 @@ class InputFile {
     return nullptr;
   }
 
+  // Before a Read of n bytes for which ReadMayWait is true: a file that
+  // reads ahead takes now what the system holds ready (see ReadReady), and
+  // says whether the Read is then served without waiting. The bytes handed
+  // out may move, as at that Read. Not forwarded by wrappers.
+  virtual bool TakeReady(std::size_t /*n*/) { return false; }
+
+  // Reads up to n bytes of those the system holds ready (a log's pages in
+  // memory), waiting for none: 0 when none are or at the end, nullopt from
+  // a file that cannot tell. Not forwarded by wrappers.
+  virtual std::optional<std::size_t> ReadReady(void* /*buffer*/, std::size_t /*n*/) { return std::nullopt; }
+
   // Asked anew on every call (the log may grow); none for a file that only
   // a test knows. CreateOutput compares it with the output's.
   virtual std::optional<FileIdentity> Identity() const = 0;

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,6 +187,33 @@ class PosixInputFile final : public InputFile {
     }
   }
 
+  // Only a regular file's pages can be told ready; the offset is the
+  // file's own, as for read, since a descriptor handed over may be shared.
+  std::optional<std::size_t> ReadReady(void* buffer, std::size_t n) override {
+#ifdef RWF_NOWAIT
+    if (waiting_ != Waiting::None || !readyReads_) return std::nullopt;
+    if (ReadsInterrupted()) return 0;  // the Read that follows tells
+    struct iovec part = {buffer, n};
+    for (;;) {
+      const ssize_t got = ::preadv2(fd_.get(), &part, 1, -1, RWF_NOWAIT);
+      if (got >= 0) {
+        position_ += got;
+        return static_cast<std::size_t>(got);
+      }
+      if (errno == EAGAIN) return 0;
+      if (errno == EINTR) continue;
+      if (errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+        throw FileError(Describe("Cannot read", path_, errno));
+      readyReads_ = false;  // a file system or kernel without it
+      return std::nullopt;
+    }
+#else
+    (void)buffer;
+    (void)n;
+    return std::nullopt;
+#endif
+  }
+
   std::int64_t Position() const override { return position_; }
 
   std::int64_t Size() override {
@@ -218,6 +246,7 @@ class PosixInputFile final : public InputFile {
   std::int64_t start_;
   std::int64_t position_ = 0;
   ColdReadAdvice advice_;
+  bool readyReads_ = true;
   bool shared_ = false;
 };
 

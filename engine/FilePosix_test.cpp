@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -335,6 +336,53 @@ TEST_F(FilePosixTest, APipeNobodyReadsAnyMoreIsTold) {
   } catch (const ReaderGone& e) {
     EXPECT_NE(std::string(e.what()).find("Broken pipe"), std::string::npos) << e.what();
   }
+}
+
+// Bytes the system holds in memory are read without waiting, from the
+// file's own offset, and bytes it would have to fetch are not; a pipe cannot
+// tell.
+TEST_F(FilePosixTest, ReadyBytesAreThoseInMemory) {
+  std::string data(3 * 4096, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 23);
+  Write(Path("log"), data);
+  char buffer[3 * 4096];
+  {
+    auto input = files_.OpenInput(Path("log"));
+    const std::optional<std::size_t> first = input->ReadReady(buffer, 5);
+    if (!first) GTEST_SKIP() << "this kernel reads nothing without waiting (no RWF_NOWAIT)";
+    EXPECT_EQ(*first, 5u);
+    EXPECT_EQ(std::string(buffer, 5), data.substr(0, 5));
+    EXPECT_EQ(input->Read(buffer, 10), 10u);  // goes on where it stopped
+    EXPECT_EQ(std::string(buffer, 10), data.substr(5, 10));
+    EXPECT_EQ(input->ReadReady(buffer, sizeof buffer), std::optional<std::size_t>(data.size() - 15));
+    EXPECT_EQ(input->Position(), static_cast<std::int64_t>(data.size()));
+    EXPECT_EQ(input->ReadReady(buffer, sizeof buffer), std::optional<std::size_t>(0));  // the end
+  }
+  {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    const int keep = ::open(Path("fifo").c_str(), O_RDWR | O_NONBLOCK);  // so that the open below returns
+    ASSERT_GE(keep, 0);
+    auto pipe = files_.OpenInput(Path("fifo"));
+    EXPECT_EQ(pipe->ReadReady(buffer, 10), std::nullopt);
+    ::close(keep);
+  }
+  // Put on the disk and dropped from memory, unless the file system keeps
+  // its files in memory anyway.
+  const int fd = ::open(Path("log").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fsync(fd), 0);
+  ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+  void* map = ::mmap(nullptr, data.size(), PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  unsigned char resident[3] = {};
+  ASSERT_EQ(::mincore(map, data.size(), resident), 0);
+  ::munmap(map, data.size());
+  ::close(fd);
+  if (resident[0] & 1) GTEST_SKIP() << "this file system keeps the file in memory: nothing to wait for";
+  auto cold = files_.OpenInput(Path("log"));
+  EXPECT_EQ(cold->ReadReady(buffer, 4096), std::optional<std::size_t>(0));
+  EXPECT_EQ(cold->Read(buffer, 4096), 4096u);
+  EXPECT_TRUE(std::string(buffer, 4096) == data.substr(0, 4096)) << "another first page";
 }
 
 }  // namespace

@@ -24,20 +24,42 @@ const unsigned char* ReadAheadInput::ReadInPlace(std::size_t n, std::size_t& got
   return Hand(n, got);
 }
 
+// Says nothing of the end of the log, so it never ends a refill: only a
+// read that may wait tells where a short one ended.
+bool ReadAheadInput::TakeReady(std::size_t n) {
+  if (!ReadMayWait(n)) return true;
+  if (!readyReads_) return false;
+  const std::size_t want = MakeRoom(n);
+  const std::optional<std::size_t> got = Target().ReadReady(block_.data() + end_, want);
+  if (!got) {
+    readyReads_ = false;
+    return false;
+  }
+  ++systemReads_;
+  end_ += *got;
+  shortRead_ = false;
+  return !ReadMayWait(n);
+}
+
+// What is left goes to the front, so that one read fills the rest: a
+// refill that spans two blocks is whole unless the system's read comes up
+// short. Returns the room.
+std::size_t ReadAheadInput::MakeRoom(std::size_t n) {
+  if (block_.size() < n) block_.resize(n);
+  const std::size_t held = Held();
+  if (begin_ > 0) {
+    std::memmove(block_.data(), block_.data() + begin_, held);
+    begin_ = 0;
+    end_ = held;
+  }
+  return block_.size() - end_;
+}
+
 // The bytes handed out stay in the block until the next read from the
 // system, which moves what is left to the front.
 const unsigned char* ReadAheadInput::Hand(std::size_t n, std::size_t& given) {
   if (n > 0 && ReadMayWait(n)) {
-    if (block_.size() < n) block_.resize(n);
-    // What is left goes to the front, and one read fills the rest: a refill
-    // that spans two blocks is whole unless the system's read comes up short.
-    const std::size_t held = Held();
-    if (begin_ > 0) {
-      std::memmove(block_.data(), block_.data() + begin_, held);
-      begin_ = 0;
-      end_ = held;
-    }
-    const std::size_t want = block_.size() - end_;
+    const std::size_t want = MakeRoom(n);
     ++systemReads_;
     const std::size_t got = Target().Read(block_.data() + end_, want);
     end_ += got;

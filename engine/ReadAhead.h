@@ -26,12 +26,14 @@ class ReadAheadInput final : public InputFileWrapper {
   std::int64_t Position() const override { return delivered_; }
   bool ReadMayWait(std::size_t n) const override;
   const unsigned char* ReadInPlace(std::size_t n, std::size_t& got) override;
+  bool TakeReady(std::size_t n) override;
 
   // Reads made from the system so far.
   int SystemReads() const { return systemReads_; }
 
  private:
   std::size_t Held() const { return end_ - begin_; }
+  std::size_t MakeRoom(std::size_t n);
   const unsigned char* Hand(std::size_t n, std::size_t& given);
 
   std::vector<unsigned char> block_;
@@ -40,6 +42,7 @@ class ReadAheadInput final : public InputFileWrapper {
   // The last read from the system gave less than asked: what it gave ends a
   // refill, as that read would have ended it had the refill made it.
   bool shortRead_ = false;
+  bool readyReads_ = true;  // until the file says it cannot tell
   std::int64_t delivered_ = 0;
   int systemReads_ = 0;
 };

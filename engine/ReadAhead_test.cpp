@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,82 @@ TEST(ReadAhead, AShortReadFromTheSystemEndsARefill) {
     EXPECT_EQ(bytes, expectedBytes) << c.name;
     EXPECT_EQ(ahead.Position(), static_cast<std::int64_t>(expectedBytes.size())) << c.name;
   }
+}
+
+// What the system holds ready is taken before a read that may wait, in as
+// many pieces as it comes, and the refills stay those of a read per refill:
+// only a read that waits tells where a short one ended.
+TEST(ReadAhead, ReadyBytesAreTakenWithoutWaitingAndLeaveTheRefillsAlone) {
+  const std::size_t blocks[] = {10000, 16384, kReadAheadBlock};
+  struct Ready {
+    const char* name;
+    std::function<std::size_t(int read, std::string&)> upTo;  // told the next waiting read's number
+  } readies[] = {
+      {"all", [](int, std::string&) { return SIZE_MAX; }},
+      {"none", [](int, std::string&) { return std::size_t{0}; }},
+      {"the first 100000 bytes", [](int, std::string&) { return std::size_t{100000}; }},
+      {"7777 bytes more after each read that waits",
+       [](int read, std::string&) { return std::size_t(read + 1) * 7777; }},
+      {"a file that cannot tell", nullptr},
+  };
+  for (const std::size_t block : blocks) {
+    for (const Ready& ready : readies) {
+      const std::size_t size = 3 * block + 12345;
+      std::string data(size, '\0');
+      for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 31 + i / 256);
+      MemoryInputFile plain(data);
+      std::string plainBytes;
+      const std::vector<Refill> expected = Drain(plain, plainBytes);
+
+      auto file = std::make_unique<MemoryInputFile>(data);
+      MemoryInputFile& system = *file;
+      system.ReadyUpTo = ready.upTo;
+      int waitingReads = 0;
+      system.BeforeRead = [&](int, std::string&) { ++waitingReads; };
+      ReadAheadInput ahead(std::move(file), block);
+      std::vector<Refill> refills;
+      std::string bytes;
+      char buffer[10000];
+      for (;;) {
+        const int before = waitingReads;
+        const bool served = ahead.ReadMayWait(sizeof buffer) ? ahead.TakeReady(sizeof buffer) : true;
+        const std::size_t got = ahead.Read(buffer, sizeof buffer);
+        // Said served without waiting: no read waited.
+        EXPECT_EQ(waitingReads == before, served) << ready.name << ", block " << block;
+        refills.push_back({got, ahead.Position()});
+        bytes.append(buffer, got);
+        if (got == 0 || refills.size() > 10000) break;
+      }
+      EXPECT_EQ(refills, expected) << ready.name << ", block " << block;
+      EXPECT_EQ(bytes, data) << ready.name << ", block " << block;
+      if (ready.name == readies[0].name) {
+        // The last refill's short one, and the one that finds the end.
+        EXPECT_LE(waitingReads, 2) << "block " << block;
+      }
+    }
+  }
+}
+
+// After a read that came up short at the end, the log grows and only part
+// of what it gained is ready: the refill waits for the rest, as a read per
+// refill would have had it whole.
+TEST(ReadAhead, AReadyReadSaysNothingOfTheEnd) {
+  auto file = std::make_unique<MemoryInputFile>(std::string(25000, 'a'));
+  MemoryInputFile& system = *file;
+  system.ReadyUpTo = [](int read, std::string& data) {
+    if (read == 1 && data.size() == 25000) data.append(20000, 'b');
+    return read == 0 ? std::size_t{0} : std::size_t{28000};
+  };
+  ReadAheadInput ahead(std::move(file), kReadAheadBlock);
+  std::vector<std::size_t> refills;
+  char buffer[10000];
+  for (;;) {
+    if (ahead.ReadMayWait(sizeof buffer)) ahead.TakeReady(sizeof buffer);
+    const std::size_t got = ahead.Read(buffer, sizeof buffer);
+    refills.push_back(got);
+    if (got == 0) break;
+  }
+  EXPECT_EQ(refills, (std::vector<std::size_t>{10000, 10000, 5000, 10000, 10000, 0}));
 }
 
 TEST(ReadAhead, ALogThatGrowsIsReadToItsNewEnd) {

@@ -16,6 +16,17 @@ std::size_t MemoryInputFile::Read(void* buffer, std::size_t n) {
   return got;
 }
 
+std::optional<std::size_t> MemoryInputFile::ReadReady(void* buffer, std::size_t n) {
+  if (!ReadyUpTo) return std::nullopt;
+  const std::size_t upTo = ReadyUpTo(reads_, data_);  // may change the data
+  const auto start = static_cast<std::size_t>(position_);
+  const std::size_t ready = std::min(upTo, data_.size());
+  const std::size_t got = std::min(n, ready - std::min(ready, start));
+  if (got > 0) std::memcpy(buffer, data_.data() + start, got);
+  position_ += static_cast<std::int64_t>(got);
+  return got;
+}
+
 std::int64_t MemoryInputFile::Size() {
   Calls.push_back("P" + std::to_string(position_));
   Calls.push_back("S" + std::to_string(data_.size()));

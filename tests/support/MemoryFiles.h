@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class MemoryInputFile final : public InputFile {
       : data_(std::move(data)), path_(std::move(path)) {}
 
   std::size_t Read(void* buffer, std::size_t n) override;
+  std::optional<std::size_t> ReadReady(void* buffer, std::size_t n) override;
   std::int64_t Position() const override { return position_; }
   std::int64_t Size() override;
   const std::string& Path() const override { return path_; }
@@ -28,6 +30,10 @@ class MemoryInputFile final : public InputFile {
   std::size_t ReadPiece = SIZE_MAX;
   // Called before every read with its number: may grow or cut the data.
   std::function<void(int read, std::string& data)> BeforeRead;
+  // When set, told the number of the next read (and free to grow or cut
+  // the data, as BeforeRead): the bytes before the offset it returns are
+  // ready, ReadReady gives them. Unset, the file cannot tell.
+  std::function<std::size_t(int read, std::string& data)> ReadyUpTo;
   // Every position and size asked for, in order ("P123", "S456").
   std::vector<std::string> Calls;
 
