@@ -172,11 +172,7 @@ class PosixInputFile final : public InputFile {
       const ssize_t got = ::read(fd_.get(), buffer, n);
       if (got >= 0) {
         position_ += got;
-        if (waiting_ == Waiting::None) {
-          const auto ahead = advice_.AfterRead(start_ + position_, std::chrono::steady_clock::now() - started);
-          // Only a hint: its failure does not matter.
-          if (ahead) (void)::posix_fadvise(fd_.get(), ahead->From, ahead->Length, POSIX_FADV_WILLNEED);
-        }
+        if (waiting_ == Waiting::None) Advise(std::chrono::steady_clock::now() - started);
         return static_cast<std::size_t>(got);
       }
       if (errno == EAGAIN && waiting_ == Waiting::Poll) {
@@ -198,6 +194,8 @@ class PosixInputFile final : public InputFile {
       const ssize_t got = ::preadv2(fd_.get(), &part, 1, -1, RWF_NOWAIT);
       if (got >= 0) {
         position_ += got;
+        // Never waited, but moves the stretches asked for on.
+        Advise(std::chrono::steady_clock::duration::zero());
         return static_cast<std::size_t>(got);
       }
       if (errno == EAGAIN) return 0;
@@ -231,6 +229,12 @@ class PosixInputFile final : public InputFile {
   }
 
  private:
+  void Advise(std::chrono::steady_clock::duration took) {
+    const auto ahead = advice_.AfterRead(start_ + position_, took);
+    // Only a hint: its failure does not matter.
+    if (ahead) (void)::posix_fadvise(fd_.get(), ahead->From, ahead->Length, POSIX_FADV_WILLNEED);
+  }
+
   // Until the file has data or reads are interrupted: the file is
   // non-blocking, so a signal between the check of the flag and the wait
   // still ends the wait through the wake-up pipe.
