@@ -29,14 +29,29 @@ class StatementFinder {
     }
   }
 
-  // The kinds that `byte` leads, a bit each.
-  unsigned char KindsLed(unsigned char byte) const { return kinds_[byte]; }
+  // The places of the window whose byte leads a kind, a bit each.
+  unsigned Places(const char* window) const {
+    unsigned places = 0;
+    for (int i = 0; i < kStatementWindow; ++i) {
+      places |= static_cast<unsigned>(kinds_[static_cast<unsigned char>(window[i])] != 0) << i;
+    }
+    return places;
+  }
 
   // The first place of the window, and there the first kind in their
   // order, whose beginning the line holds.
   std::string_view Find(const char* cutLine, std::int64_t cutLength) const {
     if (cutLength <= kStatementWindow) return {};
-    for (int i = 0; i < kStatementWindow; ++i) {
+    return FindAt(cutLine, cutLength, Places(cutLine));
+  }
+
+  // The same, with the window's `places` known: where a line's statement
+  // starts is anyone's guess, and a branch per byte of the window would
+  // mostly guess wrong.
+  std::string_view FindAt(const char* cutLine, std::int64_t cutLength, unsigned places) const {
+    while (places != 0) {
+      const int i = std::countr_zero(places);
+      places &= places - 1;
       unsigned kinds = kinds_[static_cast<unsigned char>(cutLine[i])];
       while (kinds != 0) {
         const auto kind = static_cast<std::size_t>(std::countr_zero(kinds));
@@ -409,13 +424,11 @@ class LineScanner {
     const std::int64_t length = end - begin;
     if (length - cut_ <= kStatementWindow) return;
     // Nearly every line lacks a lead byte in the window: no search for those.
-    const unsigned char* window = begin + cut_;
-    if (!(finder_.KindsLed(window[0]) | finder_.KindsLed(window[1]) | finder_.KindsLed(window[2]) |
-          finder_.KindsLed(window[3]) | finder_.KindsLed(window[4])))
-      return;
+    const char* window = reinterpret_cast<const char*>(begin + cut_);
+    const unsigned places = finder_.Places(window);
+    if (places == 0) return;
     ++windows_;
-    Emit(finder_.Find(reinterpret_cast<const char*>(window), length - cut_), window, length - cut_, false,
-         LogOffset(end));
+    Emit(finder_.FindAt(window, length - cut_, places), begin + cut_, length - cut_, false, LogOffset(end));
   }
 
   // The start of a line that goes on past the bytes scanned: only the bytes
