@@ -32,16 +32,27 @@ std::vector<Refill> Drain(InputFile& input, std::string& bytes) {
   }
 }
 
+// A log of `size` bytes that no shift of itself matches.
+std::string Patterned(std::size_t size) {
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 31 + i / 256);
+  return data;
+}
+
+// What a read call per refill gives.
+std::vector<Refill> PlainRefills(const std::string& data) {
+  MemoryInputFile plain(data);
+  std::string bytes;
+  return Drain(plain, bytes);
+}
+
 TEST(ReadAhead, RefillsAndPositionsAreThoseOfAReadPerRefill) {
   const std::size_t blocks[] = {10000, 10001, 16384, 65536, kReadAheadBlock};
   for (const std::size_t block : blocks) {
     const std::size_t sizes[] = {0, 1, 9999, 10000, 10001, 20000, block - 1, block, block + 1, 3 * block + 12345};
     for (const std::size_t size : sizes) {
-      std::string data(size, '\0');
-      for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 31 + i / 256);
-      MemoryInputFile plain(data);
-      std::string plainBytes;
-      const std::vector<Refill> expected = Drain(plain, plainBytes);
+      const std::string data = Patterned(size);
+      const std::vector<Refill> expected = PlainRefills(data);
 
       ReadAheadInput ahead(std::make_unique<MemoryInputFile>(data), block);
       std::string aheadBytes;
@@ -60,11 +71,8 @@ TEST(ReadAhead, InPlaceRefillsStayPutUntilAReadThatMayWait) {
   const std::size_t blocks[] = {10000, 10001, 16384, 65536, kReadAheadBlock};
   for (const std::size_t block : blocks) {
     const std::size_t size = 3 * block + 12345;
-    std::string data(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 31 + i / 256);
-    MemoryInputFile plain(data);
-    std::string plainBytes;
-    const std::vector<Refill> expected = Drain(plain, plainBytes);
+    const std::string data = Patterned(size);
+    const std::vector<Refill> expected = PlainRefills(data);
 
     ReadAheadInput ahead(std::make_unique<MemoryInputFile>(data), block);
     std::vector<Refill> refills;
@@ -187,11 +195,8 @@ TEST(ReadAhead, ReadyBytesAreTakenWithoutWaitingAndLeaveTheRefillsAlone) {
   for (const std::size_t block : blocks) {
     for (const Ready& ready : readies) {
       const std::size_t size = 3 * block + 12345;
-      std::string data(size, '\0');
-      for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 31 + i / 256);
-      MemoryInputFile plain(data);
-      std::string plainBytes;
-      const std::vector<Refill> expected = Drain(plain, plainBytes);
+      const std::string data = Patterned(size);
+      const std::vector<Refill> expected = PlainRefills(data);
 
       auto file = std::make_unique<MemoryInputFile>(data);
       MemoryInputFile& system = *file;
