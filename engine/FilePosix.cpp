@@ -187,7 +187,7 @@ class PosixInputFile final : public InputFile {
   // file's own, as for read, since a descriptor handed over may be shared.
   std::optional<std::size_t> ReadReady(void* buffer, std::size_t n) override {
 #ifdef RWF_NOWAIT
-    if (waiting_ != Waiting::None || !readyReads_) return std::nullopt;
+    if (waiting_ != Waiting::None) return std::nullopt;
     if (ReadsInterrupted()) return 0;  // the Read that follows tells
     struct iovec part = {buffer, n};
     for (;;) {
@@ -200,10 +200,9 @@ class PosixInputFile final : public InputFile {
       }
       if (errno == EAGAIN) return 0;
       if (errno == EINTR) continue;
-      if (errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
-        throw FileError(Describe("Cannot read", path_, errno));
-      readyReads_ = false;  // a file system or kernel without it
-      return std::nullopt;
+      // A file system or kernel without it.
+      if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return std::nullopt;
+      throw FileError(Describe("Cannot read", path_, errno));
     }
 #else
     (void)buffer;
@@ -250,7 +249,6 @@ class PosixInputFile final : public InputFile {
   std::int64_t start_;
   std::int64_t position_ = 0;
   ColdReadAdvice advice_;
-  bool readyReads_ = true;
   bool shared_ = false;
 };
 
