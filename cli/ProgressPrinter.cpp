@@ -1,6 +1,8 @@
 #include "ProgressPrinter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "StandardText.h"
 
@@ -22,10 +24,15 @@ std::string HumanBytes(double bytes) {
 ShowProgress ProgressPrinter::Callback() {
   switch (mode_) {
     case ProgressMode::None: return {};
-    case ProgressMode::Lines: return [this](const std::string& text) { Line(text); };
+    case ProgressMode::Lines:
+      return {[this](const std::string& text) { Line(text, 1); },
+              [this](const std::string& text, std::size_t times) { Line(text, times); }};
     case ProgressMode::Auto: break;
   }
-  return [this](const std::string& text) { InPlace(text); };
+  // A repeat has the text and the position of the call before: nothing to draw.
+  return {[this](const std::string& text) { InPlace(text); }, [this](const std::string& text, std::size_t) {
+            InPlace(text);
+          }};
 }
 
 void ProgressPrinter::Reading(const InputFile& input) {
@@ -44,22 +51,31 @@ void ProgressPrinter::Finish() {
   Flush();
 }
 
-void ProgressPrinter::Line(const std::string& text) {
-  // Called after every statement, mostly with the text before: one compare
-  // and one copy then.
-  if (text != last_) {
+void ProgressPrinter::Line(const std::string& text, std::size_t times) {
+  // Mostly the text before, once after each statement: a fixed-size copy
+  // each then.
+  if (!SameProgressText(text, last_)) {
     Flush();
     last_ = text;
     lastLine_ = text + '\n';
-  } else if (pending_.size() > 60000) {
-    Flush();
+    std::memcpy(lastLineStart_, lastLine_.data(), std::min(lastLine_.size(), sizeof lastLineStart_));
   }
-  pending_ += lastLine_;
+  const std::size_t size = lastLine_.size();
+  for (std::size_t i = 0; i < times; ++i) {
+    if (size > sizeof lastLineStart_) {
+      Flush();
+      WriteAll(STDERR_FILENO, lastLine_);
+      continue;
+    }
+    if (pendingSize_ > kPendingSize - sizeof lastLineStart_) Flush();
+    std::memcpy(pending_.get() + pendingSize_, lastLineStart_, sizeof lastLineStart_);
+    pendingSize_ += size;
+  }
 }
 
 void ProgressPrinter::InPlace(const std::string& text) {
   const std::int64_t position = input_ != nullptr ? input_->Position() : 0;
-  if (text == last_) {
+  if (SameProgressText(text, last_)) {
     if (position == position_) return;
     position_ = position;
     if (Clock::now() - drawn_ < std::chrono::milliseconds(250)) return;
@@ -85,8 +101,9 @@ void ProgressPrinter::Draw() {
 }
 
 void ProgressPrinter::Flush() {
-  WriteAll(STDERR_FILENO, pending_);  // nowhere left to tell anyone of a failure
-  pending_.clear();
+  // Nowhere left to tell anyone of a failure.
+  WriteAll(STDERR_FILENO, std::string_view(pending_.get(), pendingSize_));
+  pendingSize_ = 0;
 }
 
 }  // namespace corvalen

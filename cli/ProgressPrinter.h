@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "File.h"
@@ -37,7 +38,7 @@ class ProgressPrinter {
  private:
   using Clock = std::chrono::steady_clock;
 
-  void Line(const std::string& text);
+  void Line(const std::string& text, std::size_t times);
   void InPlace(const std::string& text);
   void Draw();
   void Flush();
@@ -45,7 +46,10 @@ class ProgressPrinter {
   ProgressMode mode_;
   std::string last_;
   std::string lastLine_ = "\n";  // last_ and its line end
-  std::string pending_;
+  char lastLineStart_[16] = {'\n'};  // lastLine_, when short, copied whole
+  static constexpr std::size_t kPendingSize = 64 * 1024;
+  std::unique_ptr<char[]> pending_{new char[kPendingSize]};
+  std::size_t pendingSize_ = 0;
   const InputFile* input_ = nullptr;
   Clock::time_point start_;
   Clock::time_point drawn_;

@@ -167,19 +167,32 @@ class RunProgress {
 
   void Refilled(std::int64_t count) {
     if (!show_) return;
-    (waiting_.empty() ? shownEnd_ : waiting_.back().end) += count;
+    if (waiting_.empty()) {
+      shownEnd_ += count;
+      recordText_ = nullptr;
+    } else {
+      waiting_.back().end += count;
+    }
   }
 
   // A record for the line that ends at `lineEnd` (a log offset; the end of
   // the log for a last line without a line end).
   void AfterRecord(std::int64_t lineEnd) {
     if (!show_) return;
-    ShowRefills(lineEnd);
+    if (next_ < waiting_.size() && waiting_[next_].start <= lineEnd) ShowRefills(lineEnd);
     reader_.PositionShown = shownEnd_;
-    show_(reader_.Texts.Text(shownEnd_, shownSize_));
+    // Records between two refills all show one text: it is looked up and
+    // shown once, and the rest are counted.
+    if (recordText_ != nullptr) {
+      ++repeats_;
+      return;
+    }
+    recordText_ = &reader_.Texts.Text(shownEnd_, shownSize_);
+    show_(*recordText_);
   }
 
-  // The scan has gone through every refill made so far.
+  // The scan has gone through every refill made so far; the repeats go out
+  // too, since a read that may wait may follow.
   void ShowAll() { ShowRefills(INT64_MAX); }
 
  private:
@@ -188,17 +201,25 @@ class RunProgress {
   };
 
   void ShowRefills(std::int64_t upTo) {
+    ShowRepeats();
     for (; next_ < waiting_.size() && waiting_[next_].start <= upTo; ++next_) {
       const Refill& refill = waiting_[next_];
       reader_.PositionShown = refill.start;
       show_(reader_.Texts.Text(refill.start, refill.size));
       shownEnd_ = refill.end;
       shownSize_ = refill.size;
+      recordText_ = nullptr;  // the texts' one string now holds the refill's
     }
     if (next_ == waiting_.size()) {
       waiting_.clear();
       next_ = 0;
     }
+  }
+
+  void ShowRepeats() {
+    if (repeats_ == 0) return;
+    show_.Repeat(*recordText_, repeats_);
+    repeats_ = 0;
   }
 
   InputReader& reader_;
@@ -207,6 +228,8 @@ class RunProgress {
   std::size_t next_ = 0;
   std::int64_t shownEnd_ = 0;
   std::int64_t shownSize_ = 0;
+  const std::string* recordText_ = nullptr;  // the text after a record, once shown
+  std::size_t repeats_ = 0;                  // of it, not shown yet
 };
 
 // Finds CR and LF through the masks, 64 bytes at a time: the cost is the

@@ -426,6 +426,50 @@ TEST(ExtractionRun, RecordsWaitOnlyForAReadThatMayWaitAndGoOutInWholeBlocks) {
   EXPECT_GE(whole, static_cast<int>(expected.size() / kRecordBlock) - 2);
 }
 
+// Between two refills every record shows the same text. A front end that
+// takes the repeats as a count gets them so, but never later than before
+// the next read that may wait (a window lets its paints through on them)
+// nor after the run: the texts, one per repeat, are those of a call each.
+TEST(ExtractionRun, RepeatedTextsComeAsCountsBeforeEachReadThatMayWait) {
+  // A statement on every line; the last one has no line end, and repeats
+  // the text before it.
+  std::string log;
+  for (int i = 0; log.size() < 300000; ++i) log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
+  log += kLead + "DELETE FROM TESTDTA.F9";
+  const RunSettings settings = Settings();
+  auto file = std::make_unique<MemoryInputFile>(log);
+  MemoryInputFile& system = *file;
+  ReadAheadInput input(std::move(file), 40000);
+  std::vector<std::string> texts;
+  std::size_t mostAtOnce = 0;
+  const ShowProgress show([&](const std::string& text) { texts.push_back(text); },
+                          [&](const std::string& text, std::size_t times) {
+                            EXPECT_EQ(text, texts.back());
+                            texts.insert(texts.end(), times, text);
+                            mostAtOnce = std::max(mostAtOnce, times);
+                          });
+  // At each read from the system: the texts of every refill so far, the one
+  // about to read included, and of every line ended in what was handed out.
+  std::vector<std::pair<std::size_t, std::size_t>> atRead;  // texts shown, texts due
+  system.BeforeRead = [&](int, std::string&) {
+    const std::int64_t handed = input.Position();
+    const auto refills = static_cast<std::size_t>((handed + kInputBufferSize - 1) / kInputBufferSize) + 1;
+    const auto records = static_cast<std::size_t>(std::count(log.begin(), log.begin() + handed, '\n'));
+    atRead.emplace_back(texts.size(), refills + records);
+  };
+  MemoryOutputFile output;
+  TheInputReader.Reset();
+  ExtractionRun(settings, input, output, show);
+
+  MemoryInputFile all(log);
+  const testing::ModelResult model = testing::RunByteModel(settings, all);
+  EXPECT_EQ(output.Data, model.Output);
+  EXPECT_EQ(texts, model.Progress);
+  EXPECT_GT(mostAtOnce, 100u);
+  ASSERT_EQ(atRead.size(), log.size() / 40000 + 2);
+  for (std::size_t i = 0; i < atRead.size(); ++i) EXPECT_EQ(atRead[i].first, atRead[i].second) << "read " << i;
+}
+
 // A log cut under the run (copytruncate) is noticed at the next refill, with
 // or without anybody looking at the progress, read ahead or not; a pipe,
 // whose size is 0 throughout, never is, nor a log that grows.

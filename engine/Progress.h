@@ -1,15 +1,64 @@
 // How a run tells how far it has got.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace corvalen {
 
-// Receives each progress text. An empty function means nobody looks, and the
-// run then does not compute the texts at all.
-using ShowProgress = std::function<void(const std::string& text)>;
+// Receives each progress text; empty when nobody looks, and the run then
+// does not compute the texts at all. Between two refills a run shows the
+// same text after every statement, millions of times in a large log: a
+// receiver that can take those repeats as a count gives `again`, and gets
+// them so, at the latest before the next other text and before every read
+// that may wait. Without it, each repeat is a call of its own.
+class ShowProgress {
+ public:
+  using Show = std::function<void(const std::string& text)>;
+  using Again = std::function<void(const std::string& text, std::size_t times)>;
+
+  ShowProgress() = default;
+  ShowProgress(std::nullptr_t) {}  // NOLINT: as a std::function converts
+  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, ShowProgress> &&
+                                                    std::is_invocable_v<F&, const std::string&>>>
+  ShowProgress(F show) : show_(std::move(show)) {}  // NOLINT: any callable, as a std::function takes it
+  ShowProgress(Show show, Again again) : show_(std::move(show)), again_(std::move(again)) {}
+
+  explicit operator bool() const { return static_cast<bool>(show_); }
+
+  void operator()(const std::string& text) const { show_(text); }
+
+  // `text`, the last one shown, shown `times` times more.
+  void Repeat(const std::string& text, std::size_t times) const {
+    if (again_) {
+      again_(text, times);
+    } else {
+      for (std::size_t i = 0; i < times; ++i) show_(text);
+    }
+  }
+
+ private:
+  Show show_;
+  Again again_;
+};
+
+// Whether two progress texts are the same. Most texts a run shows repeat the
+// one before (one comes after every statement), and they are a few bytes
+// long: a loop costs less than a call to the library.
+inline bool SameProgressText(const std::string& a, const std::string& b) {
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  const char* const x = a.data();
+  const char* const y = b.data();
+  for (std::size_t i = 0; i < size; ++i) {
+    if (x[i] != y[i]) return false;
+  }
+  return true;
+}
 
 // The share of `size` that `position` is, as a whole percentage ("38%"):
 // the quotient and the product by 100 each rounded to a 64-bit significand,

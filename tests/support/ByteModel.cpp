@@ -135,7 +135,16 @@ ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& file, std::s
   MemoryOutputFile ownOutput;
   MemoryOutputFile& out = output != nullptr ? *output : ownOutput;
   TheInputReader.Reset();
-  ExtractionRun(settings, input, out, [&result](const std::string& text) { result.Progress.push_back(text); });
+  // Repeats are taken as counts, as the front ends take them, and given out
+  // one by one: the texts are then those of a call each. A repeat of any
+  // other text than the last is kept as such, to differ from every model.
+  std::vector<std::string>& texts = result.Progress;
+  const ShowProgress show([&texts](const std::string& text) { texts.push_back(text); },
+                          [&texts](const std::string& text, std::size_t times) {
+                            if (texts.empty() || texts.back() != text) texts.push_back("repeat of " + text);
+                            texts.insert(texts.end(), times, text);
+                          });
+  ExtractionRun(settings, input, out, show);
   result.Output = out.Data;
   return result;
 }

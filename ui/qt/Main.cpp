@@ -16,6 +16,7 @@
 #include "Application.h"
 #include "GoCommand.h"
 #include "Placement.h"
+#include "Progress.h"
 #include "RunSettings.h"
 
 namespace corvalen {
@@ -129,7 +130,8 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
   }
 
   corvalen::ShowProgress Progress() override {
-    return [this](const std::string& text) { window_.ShowProgress(text); };
+    return {[this](const std::string& text) { window_.ShowProgress(text); },
+            [this](const std::string& text, std::size_t times) { window_.ShowProgress(text, times); }};
   }
 
   void Failed(const std::string& text) override { window_.ShowFailure(text); }
@@ -244,7 +246,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
-void TfrmMain::ShowProgress(const std::string& text) {
+void TfrmMain::ShowProgress(const std::string& text, std::size_t times) {
   // A run refills its buffer many times at one percentage; repainting only
   // on a change looks the same and keeps long runs fast. Other windows'
   // paints are let through at each change and at least this often.
@@ -255,14 +257,16 @@ void TfrmMain::ShowProgress(const std::string& text) {
   // repeats than that come in an interval has its paints let through a few
   // refills late.
   constexpr qint64 kPaintInterval = 100;
-  constexpr unsigned kRepeatsPerLook = 32;
-  if (text != percentShown_) {
+  constexpr std::size_t kRepeatsPerLook = 32;
+  if (!corvalen::SameProgressText(text, percentShown_)) {
     percentShown_ = text;
     lbPercent->setText(QLatin1String(text.data(), static_cast<qsizetype>(text.size())));
     lbPercent->repaint();
-  } else if (++repeats_ % kRepeatsPerLook != 0 ||
-             (sincePaint_.isValid() && sincePaint_.elapsed() < kPaintInterval)) {
-    return;
+  } else {
+    repeats_ += times;
+    if (repeats_ < kRepeatsPerLook) return;
+    repeats_ = 0;
+    if (sincePaint_.isValid() && sincePaint_.elapsed() < kPaintInterval) return;
   }
   repeats_ = 0;
   sincePaint_.start();

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QWidget>
+#include <cstddef>
 #include <string>
 
 #include "File.h"
@@ -27,7 +28,8 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
 
   // Shows the progress text at once and lets the windows repaint; takes no
   // input, so the run stays the only thing going on.
-  void ShowProgress(const std::string& text);
+  // `text`, shown `times` times in a row.
+  void ShowProgress(const std::string& text, std::size_t times = 1);
 
   // Shows the About window the first time only.
   void FormActivate();
@@ -52,7 +54,7 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
   bool running_ = false;
   bool closeAsked_ = false;
   QElapsedTimer sincePaint_;
-  unsigned repeats_ = 0;  // texts repeated since the clock was looked at
+  std::size_t repeats_ = 0;  // texts repeated since the clock was looked at
   std::string percentShown_;  // what lbPercent shows, without asking Qt
 };
 

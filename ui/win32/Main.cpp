@@ -8,6 +8,7 @@
 #include "GoCommand.h"
 #include "Layouts.h"
 #include "Placement.h"
+#include "Progress.h"
 #include "WindowsText.h"
 
 namespace corvalen::win32 {
@@ -85,7 +86,10 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
   }
 
   corvalen::ShowProgress Progress() override {
-    return [this](const std::string& text) { w_.ShowProgress(text); };
+    // Repeats of a text only let the paints through now and then: one call
+    // does that for all of them.
+    return {[this](const std::string& text) { w_.ShowProgress(text); },
+            [this](const std::string& text, std::size_t) { w_.ShowProgress(text); }};
   }
 
   void Failed(const std::string& text) override { ShowFailure(w_.handle_, text); }
@@ -228,7 +232,7 @@ void TfrmMain::btGoClick() {
 
 void TfrmMain::ShowProgress(const std::string& text) {
   const DWORD now = ::GetTickCount();
-  if (text != progress_) {
+  if (!corvalen::SameProgressText(text, progress_)) {
     progress_ = text;
     ::SetWindowTextA(lbPercent, text.c_str());
     ::UpdateWindow(lbPercent);
