@@ -21,11 +21,12 @@ class ShowProgress {
   using Show = std::function<void(const std::string& text)>;
   using Again = std::function<void(const std::string& text, std::size_t times)>;
 
+  // Implicit, as a std::function's: a callable of a text, or nothing.
   ShowProgress() = default;
-  ShowProgress(std::nullptr_t) {}  // NOLINT: as a std::function converts
+  ShowProgress(std::nullptr_t) {}
   template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, ShowProgress> &&
                                                     std::is_invocable_v<F&, const std::string&>>>
-  ShowProgress(F show) : show_(std::move(show)) {}  // NOLINT: any callable, as a std::function takes it
+  ShowProgress(F show) : show_(std::move(show)) {}
   ShowProgress(Show show, Again again) : show_(std::move(show)), again_(std::move(again)) {}
 
   explicit operator bool() const { return static_cast<bool>(show_); }
