@@ -167,12 +167,9 @@ class RunProgress {
 
   void Refilled(std::int64_t count) {
     if (!show_) return;
-    if (waiting_.empty()) {
-      shownEnd_ += count;
-      recordText_ = nullptr;
-    } else {
-      waiting_.back().end += count;
-    }
+    // Empty when the refill was shown before its read: the record's text
+    // was forgotten then.
+    (waiting_.empty() ? shownEnd_ : waiting_.back().end) += count;
   }
 
   // A record for the line that ends at `lineEnd` (a log offset; the end of
