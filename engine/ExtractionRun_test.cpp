@@ -431,8 +431,8 @@ TEST(ExtractionRun, RecordsWaitOnlyForAReadThatMayWaitAndGoOutInWholeBlocks) {
 // the next read that may wait (a window lets its paints through on them)
 // nor after the run: the texts, one per repeat, are those of a call each.
 TEST(ExtractionRun, RepeatedTextsComeAsCountsBeforeEachReadThatMayWait) {
-  // A statement on every line; the last one has no line end, and repeats
-  // the text before it.
+  // A statement on every line; the last one has no line end, so that its
+  // record comes only after the final refill.
   std::string log;
   for (int i = 0; log.size() < 300000; ++i) log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
   log += kLead + "DELETE FROM TESTDTA.F9";
