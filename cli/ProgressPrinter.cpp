@@ -52,24 +52,36 @@ void ProgressPrinter::Finish() {
 }
 
 void ProgressPrinter::Line(const std::string& text, std::size_t times) {
-  // Mostly the text before, once after each statement: a fixed-size copy
-  // each then.
   if (!SameProgressText(text, last_)) {
     Flush();
     last_ = text;
     lastLine_ = text + '\n';
-    std::memcpy(lastLineStart_, lastLine_.data(), std::min(lastLine_.size(), sizeof lastLineStart_));
   }
   const std::size_t size = lastLine_.size();
-  for (std::size_t i = 0; i < times; ++i) {
-    if (size > sizeof lastLineStart_) {
+  if (size > kPendingSize) {  // never made by a run, but not lost either
+    Flush();
+    for (; times > 0; --times) WriteAll(STDERR_FILENO, lastLine_);
+    return;
+  }
+  // Mostly the text before, many times over after the statements of a
+  // refill: the line once, then what is there copied after itself, so a
+  // few copies whatever the count.
+  while (times > 0) {
+    const std::size_t room = (kPendingSize - pendingSize_) / size;
+    if (room == 0) {
       Flush();
-      WriteAll(STDERR_FILENO, lastLine_);
       continue;
     }
-    if (pendingSize_ > kPendingSize - sizeof lastLineStart_) Flush();
-    std::memcpy(pending_.get() + pendingSize_, lastLineStart_, sizeof lastLineStart_);
-    pendingSize_ += size;
+    const std::size_t count = std::min(times, room);
+    char* const at = pending_.get() + pendingSize_;
+    std::memcpy(at, lastLine_.data(), size);
+    for (std::size_t done = 1; done < count;) {
+      const std::size_t more = std::min(done, count - done);
+      std::memcpy(at + done * size, at, more * size);
+      done += more;
+    }
+    pendingSize_ += count * size;
+    times -= count;
   }
 }
 

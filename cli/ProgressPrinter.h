@@ -46,7 +46,6 @@ class ProgressPrinter {
   ProgressMode mode_;
   std::string last_;
   std::string lastLine_ = "\n";  // last_ and its line end
-  char lastLineStart_[16] = {'\n'};  // lastLine_, when short, copied whole
   static constexpr std::size_t kPendingSize = 64 * 1024;
   std::unique_ptr<char[]> pending_{new char[kPendingSize]};
   std::size_t pendingSize_ = 0;

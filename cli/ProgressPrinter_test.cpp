@@ -1,0 +1,83 @@
+#include "ProgressPrinter.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TempFiles.h"
+
+namespace corvalen {
+namespace {
+
+// Standard error pointed at a file for as long as this lives.
+class CaughtStandardError {
+public:
+  explicit CaughtStandardError(const std::string &path)
+      : saved_(::dup(STDERR_FILENO)),
+        file_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)) {
+    EXPECT_GE(saved_, 0);
+    EXPECT_GE(file_, 0);
+    EXPECT_EQ(::dup2(file_, STDERR_FILENO), STDERR_FILENO);
+  }
+  ~CaughtStandardError() {
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    ::close(file_);
+  }
+  CaughtStandardError(const CaughtStandardError &) = delete;
+  CaughtStandardError &operator=(const CaughtStandardError &) = delete;
+
+private:
+  int saved_;
+  int file_;
+};
+
+using ProgressPrinterTest = testing::TempDirTest;
+
+// Texts of every length the run makes and a few it never does, each shown
+// once and then repeated by counts that stop short of the printer's buffer
+// of 64 KiB, fill it exactly, and go on past it once or many times over.
+TEST_F(ProgressPrinterTest, LinesAreEachTextOnceForEveryTimeItWasShown) {
+  std::vector<std::pair<std::string, std::size_t>> calls;
+  const std::size_t buffer = 64 * 1024;
+  const std::string texts[] = {"0%", "12%", "100%",
+                               "a text of thirty-two bytes ....",
+                               std::string(70000, 'x')};
+  for (const std::string &text : texts) {
+    const std::size_t line = text.size() + 1;
+    std::vector<std::size_t> counts = {0, 1, 7};
+    if (line < buffer)
+      counts.insert(counts.end(), {buffer / line - 1, buffer / line,
+                                   buffer / line + 1, 3 * buffer / line + 5});
+    for (const std::size_t times : counts)
+      calls.emplace_back(text, times);
+  }
+  std::string expected;
+  {
+    CaughtStandardError caught(Path("err"));
+    ProgressPrinter printer(ProgressMode::Lines);
+    const ShowProgress show = printer.Callback();
+    std::string last;
+    for (const auto &[text, times] : calls) {
+      if (text != last) {
+        show(text);
+        expected += text + "\n";
+        last = text;
+      }
+      show.Repeat(text, times);
+      for (std::size_t i = 0; i < times; ++i)
+        expected += text + "\n";
+    }
+    printer.Finish();
+  }
+  const std::string printed = ReadAll(Path("err"));
+  ASSERT_EQ(printed.size(), expected.size());
+  EXPECT_TRUE(printed == expected);
+}
+
+} // namespace
+} // namespace corvalen
