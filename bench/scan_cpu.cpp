@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   }
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
-  std::printf("%s, %s: %zu bytes of statements; processor ms per pass: min %.1f, median %.1f\n", argv[1],
+  std::printf("%s, %s: %zu bytes of statements; processor ms per pass: min %.2f, median %.2f\n", argv[1],
               corvalen::VectorWayName(corvalen::CurrentVectorWay()), written, sorted.front(),
               sorted[sorted.size() / 2]);
 }
