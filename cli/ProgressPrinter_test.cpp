@@ -15,10 +15,9 @@ namespace {
 
 // Standard error pointed at a file for as long as this lives.
 class CaughtStandardError {
-public:
-  explicit CaughtStandardError(const std::string &path)
-      : saved_(::dup(STDERR_FILENO)),
-        file_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)) {
+ public:
+  explicit CaughtStandardError(const std::string& path)
+      : saved_(::dup(STDERR_FILENO)), file_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)) {
     EXPECT_GE(saved_, 0);
     EXPECT_GE(file_, 0);
     EXPECT_EQ(::dup2(file_, STDERR_FILENO), STDERR_FILENO);
@@ -28,10 +27,10 @@ public:
     ::close(saved_);
     ::close(file_);
   }
-  CaughtStandardError(const CaughtStandardError &) = delete;
-  CaughtStandardError &operator=(const CaughtStandardError &) = delete;
+  CaughtStandardError(const CaughtStandardError&) = delete;
+  CaughtStandardError& operator=(const CaughtStandardError&) = delete;
 
-private:
+ private:
   int saved_;
   int file_;
 };
@@ -44,17 +43,13 @@ using ProgressPrinterTest = testing::TempDirTest;
 TEST_F(ProgressPrinterTest, LinesAreEachTextOnceForEveryTimeItWasShown) {
   std::vector<std::pair<std::string, std::size_t>> calls;
   const std::size_t buffer = 64 * 1024;
-  const std::string texts[] = {"0%", "12%", "100%",
-                               "a text of thirty-two bytes ....",
-                               std::string(70000, 'x')};
-  for (const std::string &text : texts) {
+  const std::string texts[] = {"0%", "12%", "100%", "a text of thirty-two bytes ....", std::string(70000, 'x')};
+  for (const std::string& text : texts) {
     const std::size_t line = text.size() + 1;
     std::vector<std::size_t> counts = {0, 1, 7};
     if (line < buffer)
-      counts.insert(counts.end(), {buffer / line - 1, buffer / line,
-                                   buffer / line + 1, 3 * buffer / line + 5});
-    for (const std::size_t times : counts)
-      calls.emplace_back(text, times);
+      counts.insert(counts.end(), {buffer / line - 1, buffer / line, buffer / line + 1, 3 * buffer / line + 5});
+    for (const std::size_t times : counts) calls.emplace_back(text, times);
   }
   std::string expected;
   {
@@ -62,15 +57,14 @@ TEST_F(ProgressPrinterTest, LinesAreEachTextOnceForEveryTimeItWasShown) {
     ProgressPrinter printer(ProgressMode::Lines);
     const ShowProgress show = printer.Callback();
     std::string last;
-    for (const auto &[text, times] : calls) {
+    for (const auto& [text, times] : calls) {
       if (text != last) {
         show(text);
         expected += text + "\n";
         last = text;
       }
       show.Repeat(text, times);
-      for (std::size_t i = 0; i < times; ++i)
-        expected += text + "\n";
+      for (std::size_t i = 0; i < times; ++i) expected += text + "\n";
     }
     printer.Finish();
   }
@@ -79,5 +73,5 @@ TEST_F(ProgressPrinterTest, LinesAreEachTextOnceForEveryTimeItWasShown) {
   EXPECT_TRUE(printed == expected);
 }
 
-} // namespace
-} // namespace corvalen
+}  // namespace
+}  // namespace corvalen
