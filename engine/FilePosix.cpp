@@ -335,8 +335,11 @@ class PosixFileSystem final : public FileSystem {
     // Read once from start to end: the system may read further ahead. Only
     // a hint, so its failure does not matter.
     if (S_ISREG(st.st_mode)) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Files the kernel makes up as they are read (most of /proc) cannot seek
+    // to their end: they keep their own offset and fstat.
+    const bool ownOffset = S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_END) >= 0;
     auto file = std::make_unique<PosixInputFile>(path, guard.release(), mayWait ? Waiting::Poll : Waiting::None);
-    if (S_ISREG(st.st_mode)) file->OwnOffset();
+    if (ownOffset) file->OwnOffset();
     return file;
   }
 

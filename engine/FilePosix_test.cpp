@@ -52,6 +52,21 @@ TEST_F(FilePosixTest, ReadsPositionAndSizeFollowTheFile) {
   EXPECT_EQ(input->Position(), 13);
 }
 
+// A file the kernel makes up as it is read tells a size of 0 and cannot
+// seek to its end, yet reads like any other.
+TEST_F(FilePosixTest, AFileMadeUpAsItIsReadIsReadToItsEnd) {
+  for (const char* path : {"/proc/self/mountinfo", "/proc/cpuinfo"}) {
+    auto input = files_.OpenInput(path);
+    EXPECT_EQ(input->Size(), 0) << path;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = input->Read(buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    EXPECT_NE(text.find('\n'), std::string::npos) << path;
+    EXPECT_EQ(input->Position(), static_cast<std::int64_t>(text.size())) << path;
+    EXPECT_EQ(input->Size(), 0) << path;
+  }
+}
+
 TEST_F(FilePosixTest, InputThatIsMissingOrAFolderDoesNotOpen) {
   EXPECT_THROW(files_.OpenInput(Path("missing")), FileError);
   EXPECT_THROW(files_.OpenInput(dir_.string()), FileError);
