@@ -336,7 +336,7 @@ class PosixFileSystem final : public FileSystem {
     // a hint, so its failure does not matter.
     if (S_ISREG(st.st_mode)) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     // Files the kernel makes up as they are read (most of /proc) cannot seek
-    // to their end: they keep their own offset and fstat.
+    // to their end: those are read at the file's offset and asked fstat.
     const bool ownOffset = S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_END) >= 0;
     auto file = std::make_unique<PosixInputFile>(path, guard.release(), mayWait ? Waiting::Poll : Waiting::None);
     if (ownOffset) file->OwnOffset();
