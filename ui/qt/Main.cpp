@@ -262,13 +262,13 @@ void TfrmMain::ShowProgress(const std::string& text, std::size_t times) {
     percentShown_ = text;
     lbPercent->setText(QLatin1String(text.data(), static_cast<qsizetype>(text.size())));
     lbPercent->repaint();
+    repeats_ = 0;
   } else {
     repeats_ += times;
     if (repeats_ < kRepeatsPerLook) return;
     repeats_ = 0;
     if (sincePaint_.isValid() && sincePaint_.elapsed() < kPaintInterval) return;
   }
-  repeats_ = 0;
   sincePaint_.start();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
