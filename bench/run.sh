@@ -85,7 +85,7 @@ if ! configure ON && ! { rm -rf "$BUILD" && configure ON; }; then
   rm -rf "$BUILD"
   configure OFF || { cat "$DIR/configure.log" >&2; exit 1; }
 fi
-TARGETS="corvalen-extract corvalen-loggen"
+TARGETS="corvalen-extract corvalen-loggen corvalen-bench-cpu"
 [ "$UI" = ON ] && TARGETS="$TARGETS corvalen-bench-window"
 cmake --build "$BUILD" --target $TARGETS >"$DIR/build.log" 2>&1 || { cat "$DIR/build.log" >&2; exit 1; }
 [ "$UI" = ON ] || echo "note: no Qt 6 here, the window's row is left out" >&2
@@ -129,12 +129,13 @@ check_outputs() {  # log
 }
 
 # hyperfine with the given arguments ROUNDS times in turn, each round into
-# $DIR/json/NAME.rK.json (older rounds of NAME removed first); stops at the
-# first round that fails, its output in $DIR/json/NAME.txt.
+# $DIR/json/NAME.rK.json (older rounds of NAME, and its runs' processor
+# times in NAME.cpu, removed first); stops at the first round that fails,
+# its output in $DIR/json/NAME.txt.
 in_rounds() {  # name rounds hyperfine-arguments...
   local name=$1 rounds=$2 round
   shift 2
-  rm -f "$DIR/json/$name".json "$DIR/json/$name".r*.json
+  rm -f "$DIR/json/$name".json "$DIR/json/$name".r*.json "$DIR/json/$name".cpu
   for ((round = 1; round <= rounds; round++)); do
     hyperfine -N --style basic --export-json "$DIR/json/$name.r$round.json" "$@" >"$DIR/json/$name.txt" 2>&1 ||
       return 1
@@ -176,6 +177,13 @@ bench_case() {  # name size share eol
   [ "$UI" = ON ] && cmds+=(-n "window (offscreen)" "env QT_QPA_PLATFORM=offscreen $BIN/corvalen-bench-window $log $out"
     -n "window (offscreen), an empty log" "env QT_QPA_PLATFORM=offscreen $BIN/corvalen-bench-window $DIR/logs/empty.log $out")
   [ -n "$BASELINE" ] && cmds+=(-n "baseline --progress none" "$BASELINE --progress none $log $out")
+  # Each run's own processor time, noted by corvalen-bench-cpu beside the
+  # rounds' JSON: table.py judges by its median, which a run slowed by the
+  # host (see "Where the time goes") does not move as it moves the mean.
+  local i
+  for ((i = 0; i < ${#cmds[@]}; i += 3)); do
+    cmds[i + 2]="$BIN/corvalen-bench-cpu $DIR/json/$1.cpu '${cmds[i + 1]}' ${cmds[i + 2]}"
+  done
   # Output goes to a fresh file each time: a run never waits on the writing
   # back of the previous run's output.
   in_rounds "$1" "$ROUNDS" --warmup 1 --min-runs 3 --max-runs "$RUNS" --prepare "rm -f $out" "${cmds[@]}" ||

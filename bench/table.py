@@ -6,9 +6,14 @@ into one line each.
 
 Ratios are taken between medians of the same run of run.sh: the machine may
 be busy with other work, and a median shrugs off a few disturbed runs. Each
-ratio is also given by processor time (user + sys, means), which a machine
-shared with other builds disturbs far less than the wall clock."""
+ratio is also given by processor time (user + sys), which a machine shared
+with other builds disturbs far less than the wall clock: the median of the
+runs' own processor times where run.sh noted them (NAME.cpu beside
+NAME.rK.json, one line per run, each round's warm-up run first), else
+hyperfine's mean."""
 import json
+import os
+import re
 import statistics
 import sys
 
@@ -22,28 +27,70 @@ TERMINAL_START = "script alone, running true"
 BASELINE = "baseline --progress none"
 
 
+def runs_noted(path):
+    """The processor times noted for each command, in the order run."""
+    noted = {}
+    with open(path) as f:
+        for line in f:
+            name, user, system = line.rstrip("\n").split("\t")
+            noted.setdefault(name, []).append(float(user) + float(system))
+    return noted
+
+
 def load(paths):
     """A command timed in several rounds (files) is one row over all its runs."""
     results = {}
+    taken = {}  # per file of noted runs, how many of each command's are used
     for path in paths:
+        noted_path = re.sub(r"\.r\d+\.json$", ".cpu", path)
+        if noted_path != path and os.path.exists(noted_path) and noted_path not in taken:
+            taken[noted_path] = (runs_noted(noted_path), {})
         with open(path) as f:
             for r in json.load(f)["results"]:
+                runs = None
+                if noted_path in taken:
+                    noted, used = taken[noted_path]
+                    at = used.get(r["command"], 0)
+                    # This round's warm-up run, then its timed runs.
+                    runs = noted.get(r["command"], [])[at + 1:at + 1 + len(r["times"])]
+                    if len(runs) != len(r["times"]):
+                        sys.exit(f"{noted_path}: fewer runs of '{r['command']}' than {path} timed")
+                    used[r["command"]] = at + 1 + len(r["times"])
                 seen = results.get(r["command"])
                 if seen is None:
-                    results[r["command"]] = dict(r)
+                    results[r["command"]] = dict(r, cpu_runs=runs)
                     continue
                 n, k = len(seen["times"]), len(r["times"])
                 for key in ("user", "system"):  # means per run
                     seen[key] = (seen[key] * n + r[key] * k) / (n + k)
                 seen["times"] = seen["times"] + r["times"]
+                seen["cpu_runs"] = None if seen["cpu_runs"] is None or runs is None else seen["cpu_runs"] + runs
+    for noted_path, (noted, used) in taken.items():
+        for name, runs in noted.items():
+            if len(runs) != used.get(name, 0):
+                sys.exit(f"{noted_path}: {len(runs)} runs of '{name}' noted, {used.get(name, 0)} timed")
     for r in results.values():
         r["mean"] = statistics.mean(r["times"])
         r["stddev"] = statistics.stdev(r["times"]) if len(r["times"]) > 1 else 0
     return results, lambda name: statistics.median(results[name]["times"])
 
 
-def cpu(results, name):
+def cpu_mean(results, name):
     return results[name]["user"] + results[name]["system"]
+
+
+def cpu(results, name):
+    """The processor time a goal is judged by: the runs' median where noted."""
+    runs = results[name].get("cpu_runs")
+    return statistics.median(runs) if runs else cpu_mean(results, name)
+
+
+def processor_cell(results, name):
+    """A row's processor time in ms: the median of its runs (and the mean)."""
+    mean = cpu_mean(results, name) * 1000
+    if not results[name].get("cpu_runs"):
+        return f"{mean:.0f}"
+    return f"{cpu(results, name) * 1000:.0f} ({mean:.0f})"
 
 
 def cell(value, digits=0):
@@ -72,7 +119,7 @@ def summary(groups):
         print(f"| {name} | " + " | ".join(cells) + " | "
               + " | ".join(f"{cell(w, 2)} ({cell(u, 2)})" for w, u in ratios) + " |")
     print("\nTimes are medians in ms; each ratio is of the medians, and in brackets of the processor times"
-          " (user + sys).\n")
+          " (user + sys; the medians of the runs' own where they were noted, else means).\n")
 
 
 def cold(paths):
@@ -100,18 +147,19 @@ def main():
     cat = median("cat")
     none = median(NONE)
     print(f"#### {title}\n")
-    print("| command | median ms | mean ± σ ms | user + sys ms | runs | × cat | × cat, processor time "
-          "| × extract none |")
+    print("| command | median ms | mean ± σ ms | user + sys ms, median (mean) | runs | × cat "
+          "| × cat, processor time | × extract none |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for name, r in results.items():
         m = median(name)
         print(f"| {name} | {m * 1000:.0f} | {r['mean'] * 1000:.0f} ± {(r['stddev'] or 0) * 1000:.0f} "
-              f"| {(r['user'] + r['system']) * 1000:.0f} | {len(r['times'])} | {m / cat:.2f} "
+              f"| {processor_cell(results, name)} | {len(r['times'])} | {m / cat:.2f} "
               f"| {cpu(results, name) / cpu(results, 'cat'):.2f} | {m / none:.2f} |")
     print()
 
     goals = []
-    ratio = lambda a, b: (median(a) / median(b), cpu(results, a) / cpu(results, b))
+    ratio = lambda a, b: (median(a) / median(b), cpu(results, a) / cpu(results, b),
+                          cpu_mean(results, a) / cpu_mean(results, b))
     # The goals by processor time hold for the 8 % logs; elsewhere the
     # ratios are only told.
     lf8 = title.startswith("1g-8-lf")
@@ -132,7 +180,8 @@ def main():
             # The same less a start-up (Qt's, or script's own) that a run of
             # a second or so does not hide: what showing the progress costs.
             less = lambda f: (f(row) - f(start)) / f(NONE)
-            goals.append((f"({row} − {start}) ÷ {NONE}", (less(median), less(lambda n: cpu(results, n))),
+            goals.append((f"({row} − {start}) ÷ {NONE}", (less(median), less(lambda n: cpu(results, n)),
+                                                                 less(lambda n: cpu_mean(results, n))),
                           "≤ 1.15", 1.15))
     if BASELINE in results:
         goals.append((f"{NONE} ÷ {BASELINE}", ratio(NONE, BASELINE), "≤ 1.0: no log slower than before", 1.0))
@@ -140,7 +189,7 @@ def main():
     if peers:
         fastest = min(peers, key=median)
         goals.append((f"fastest peer ({fastest}) ÷ {NONE}", ratio(fastest, NONE), "≥ 3 on the 8 % log", -3))
-    for name, (wall, processor), goal, limit in goals:
+    for name, (wall, processor, mean), goal, limit in goals:
         if limit is None:
             verdict = goal
         else:
@@ -148,7 +197,7 @@ def main():
             # disturbs far less than the wall clock.
             met = processor >= -limit if limit < 0 else processor <= limit
             verdict = f"goal {goal}, by processor time: {'met' if met else 'NOT met'}"
-        print(f"- {name}: **{wall:.2f}**, by processor time {processor:.2f} ({verdict})")
+        print(f"- {name}: **{wall:.2f}**, by processor time {processor:.2f}, by the means {mean:.2f} ({verdict})")
     print()
 
 

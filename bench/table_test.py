@@ -55,8 +55,66 @@ class Rounds(unittest.TestCase):
                              capture_output=True, text=True, check=True).stdout
         self.assertIn("| cat | 100 | 112 ± 25 | 110 | 4 |", out)
         # Medians 0.20 / 0.10; processor times 0.225 / 0.11: over the goal of 1.9.
-        self.assertIn(f"- {table.NONE} ÷ cat: **2.00**, by processor time 2.05 (goal ≤ 1.9", out)
+        self.assertIn(f"- {table.NONE} ÷ cat: **2.00**, by processor time 2.05, by the means 2.05 (goal ≤ 1.9", out)
         self.assertIn("NOT met", out)
+
+
+class RunsNoted(unittest.TestCase):
+    """Each run's processor time, noted beside the rounds: the goals are
+    judged by their median, each round's warm-up run left out."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        # The third run of round one was slowed to three times the others.
+        self.files = [
+            self.write("1g-8-lf.r1.json", [result("cat", [0.10, 0.10, 0.10], 0.0, 0.10),
+                                           result("dd bs=10000", [0.12], 0.0, 0.12),
+                                           result("dd bs=10000, then the statements written", [0.15], 0.0, 0.15),
+                                           result(table.NONE, [0.20, 0.20, 0.40], 0.10, 0.20)]),
+            self.write("1g-8-lf.r2.json", [result("cat", [0.10], 0.0, 0.10),
+                                           result(table.NONE, [0.20], 0.08, 0.10)]),
+        ]
+        # In the order hyperfine runs them: per round, each command's warm-up
+        # (much slower here, so that counting it would show) and its runs.
+        self.noted = [("cat", 0.5), ("cat", 0.10), ("cat", 0.10), ("cat", 0.10),
+                      ("dd bs=10000", 0.5), ("dd bs=10000", 0.12),
+                      ("dd bs=10000, then the statements written", 0.5),
+                      ("dd bs=10000, then the statements written", 0.15),
+                      (table.NONE, 0.9), (table.NONE, 0.18), (table.NONE, 0.18), (table.NONE, 0.54),
+                      ("cat", 0.5), ("cat", 0.10), (table.NONE, 0.9), (table.NONE, 0.18)]
+
+    def write(self, name, results):
+        path = os.path.join(self.dir.name, name)
+        with open(path, "w") as f:
+            json.dump({"results": results}, f)
+        return path
+
+    def note(self, runs):
+        with open(os.path.join(self.dir.name, "1g-8-lf.cpu"), "w") as f:
+            f.writelines(f"{name}\t{t / 4:.6f}\t{t * 3 / 4:.6f}\n" for name, t in runs)
+
+    def table(self):
+        return subprocess.run([sys.executable, os.path.join(HERE, "table.py"), "1g-8-lf (test)", *self.files],
+                              capture_output=True, text=True)
+
+    def test_goals_are_judged_by_the_median_of_the_runs(self):
+        self.note(self.noted)
+        results, _ = table.load(self.files)
+        self.assertEqual(results[table.NONE]["cpu_runs"], [0.18, 0.18, 0.54, 0.18])
+        out = self.table()
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertIn(f"| {table.NONE} | 200 | 250 ± 100 | 180 (270) | 4 |", out.stdout)
+        # 0.18 / 0.10 by the medians; (0.30 * 3 + 0.18) / 4 / 0.10 by the means.
+        self.assertIn(f"- {table.NONE} ÷ cat: **2.00**, by processor time 1.80, by the means 2.70 (goal ≤ 1.9 on "
+                      "the 8 % LF log, ≤ 2.4 on the 8 % CR LF log, by processor time: met)", out.stdout)
+
+    def test_runs_noted_that_do_not_match_the_rounds_fail(self):
+        for runs in (self.noted[:-1], self.noted + [("cat", 0.10)]):
+            self.note(runs)
+            out = self.table()
+            self.assertNotEqual(out.returncode, 0)
+            self.assertIn("1g-8-lf.cpu", out.stderr)
 
 
 if __name__ == "__main__":
