@@ -2,7 +2,7 @@
 // so that a benchmark can take the median of each run's processor time.
 // hyperfine exports only the mean of user and system time, and on a guest
 // whose host takes free memory back now and then, one run in twenty can
-// take three times as long as the others and move a mean by half.
+// take three times as long as the others and move a mean by a tenth.
 //
 //   corvalen-bench-cpu FILE NAME COMMAND [ARG ...]
 //
