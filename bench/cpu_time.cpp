@@ -9,6 +9,7 @@
 // appends "NAME<TAB>user seconds<TAB>system seconds" to FILE (for the
 // command and every child it waited for) and exits as the command did.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -29,15 +30,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: corvalen-bench-cpu FILE NAME COMMAND [ARG ...]\n");
     return 2;
   }
-  const pid_t child = ::fork();
-  if (child < 0) {
-    std::fprintf(stderr, "corvalen-bench-cpu: fork: %s\n", std::strerror(errno));
-    return 1;
-  }
-  if (child == 0) {
-    ::execvp(argv[3], argv + 3);
-    std::fprintf(stderr, "corvalen-bench-cpu: %s: %s\n", argv[3], std::strerror(errno));
-    ::_exit(127);
+  // posix_spawn shares the memory until the exec, where a fork would copy
+  // its map: the start is in every timed row's wall time.
+  pid_t child = 0;
+  const int failed = ::posix_spawnp(&child, argv[3], nullptr, nullptr, argv + 3, environ);
+  if (failed != 0) {
+    std::fprintf(stderr, "corvalen-bench-cpu: %s: %s\n", argv[3], std::strerror(failed));
+    return 127;
   }
   int status = 0;
   rusage usage{};
