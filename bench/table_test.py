@@ -19,10 +19,23 @@ def result(command, times, user, system):
             "exit_codes": [0] * len(times)}
 
 
-class Rounds(unittest.TestCase):
+class TableCase(unittest.TestCase):
+    """A folder of its own for the exports of each test."""
+
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
         self.addCleanup(self.dir.cleanup)
+
+    def write(self, name, results):
+        path = os.path.join(self.dir.name, name)
+        with open(path, "w") as f:
+            json.dump({"results": results}, f)
+        return path
+
+
+class Rounds(TableCase):
+    def setUp(self):
+        super().setUp()
         # Round two is slower for both, as when a neighbour loads the machine.
         self.files = [
             self.write("r1.json", [result("cat", [0.10, 0.10, 0.10], 0.0, 0.10),
@@ -32,12 +45,6 @@ class Rounds(unittest.TestCase):
             self.write("r2.json", [result("cat", [0.15], 0.0, 0.14),
                                    result(table.NONE, [0.30], 0.16, 0.14)]),
         ]
-
-    def write(self, name, results):
-        path = os.path.join(self.dir.name, name)
-        with open(path, "w") as f:
-            json.dump({"results": results}, f)
-        return path
 
     def test_rounds_are_one_row(self):
         results, median = table.load(self.files)
@@ -59,13 +66,12 @@ class Rounds(unittest.TestCase):
         self.assertIn("NOT met", out)
 
 
-class RunsNoted(unittest.TestCase):
+class RunsNoted(TableCase):
     """Each run's processor time, noted beside the rounds: the goals are
     judged by their median, each round's warm-up run left out."""
 
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.addCleanup(self.dir.cleanup)
+        super().setUp()
         # The third run of round one was slowed to three times the others.
         self.files = [
             self.write("1g-8-lf.r1.json", [result("cat", [0.10, 0.10, 0.10], 0.0, 0.10),
@@ -83,12 +89,6 @@ class RunsNoted(unittest.TestCase):
                       ("dd bs=10000, then the statements written", 0.15),
                       (table.NONE, 0.9), (table.NONE, 0.18), (table.NONE, 0.18), (table.NONE, 0.54),
                       ("cat", 0.5), ("cat", 0.10), (table.NONE, 0.9), (table.NONE, 0.18)]
-
-    def write(self, name, results):
-        path = os.path.join(self.dir.name, name)
-        with open(path, "w") as f:
-            json.dump({"results": results}, f)
-        return path
 
     def note(self, runs):
         with open(os.path.join(self.dir.name, "1g-8-lf.cpu"), "w") as f:
