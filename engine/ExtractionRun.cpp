@@ -535,9 +535,11 @@ void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScan
       if (!input.TakeReady(kInputBufferSize)) writer.Flush();
     }
     // The size is shown at every refill; unseen, it only tells of a log cut
-    // under the run, which the reads from the system are enough to catch
-    // (a question per refill was about 30 ms of a 1 GiB log's 400).
-    if (mayWait || progress.Showing()) reader.AskBeforeRefill(input);
+    // under the run. The first question tells a file from a pipe, and the
+    // one the reader asks when the reads end catches the cut: a read past
+    // the end of a cut log finds nothing. Asked before every read from the
+    // system as well, it cost 4,100 calls and 5 ms of a 1 GiB log's 240.
+    if (progress.Showing() || scanner.Stats().BytesRead == 0) reader.AskBeforeRefill(input);
     progress.Refilling(scanner.Stats().BytesRead, reader.SizeAtRefill, mayWait);
     const unsigned char* data = reader.ReadInPlace(input);
     progress.Refilled(reader.BufferCount);

@@ -470,9 +470,10 @@ TEST(ExtractionRun, RepeatedTextsComeAsCountsBeforeEachReadThatMayWait) {
   for (std::size_t i = 0; i < atRead.size(); ++i) EXPECT_EQ(atRead[i].first, atRead[i].second) << "read " << i;
 }
 
-// A log cut under the run (copytruncate) is noticed at the next refill, with
-// or without anybody looking at the progress, read ahead or not; a pipe,
-// whose size is 0 throughout, never is, nor a log that grows.
+// A log cut under the run (copytruncate) is noticed by the next read from the
+// system at the latest, with or without anybody looking at the progress,
+// read ahead or not; a pipe, whose size is 0 throughout, never is, nor a log
+// that grows.
 TEST(ExtractionRun, ALogFoundShorterThanWhatWasReadIsRecordedOnce) {
   std::string log;
   for (int i = 0; log.size() < 300000; ++i)
