@@ -9,12 +9,11 @@
 #include "File.h"
 #include "InputReader.h"
 #include "Progress.h"
+#include "RecordWriter.h"
 #include "RunSettings.h"
+#include "StatementFinder.h"
 
 namespace corvalen {
-
-inline constexpr int kStatementWindow = 5;
-inline constexpr int kMaxStatementLength = 5000;
 
 // The statement that a cut line holds, or an empty view. `cutLine` may be the
 // first bytes only of a longer cut line of `cutLength` bytes, as long as it
@@ -35,16 +34,11 @@ struct RunStats {
   std::int64_t ReadWhenShrunk = -1;
 };
 
-// Records go to the statements file in blocks of this size, each ending on
-// a multiple of it in the file, except those written before a read that may
-// wait and the last.
-inline constexpr std::size_t kRecordBlock = 256 * 1024;
-
 // Reads `input` through TheInputReader (already reset) to its end and writes
 // the records to `output`. Throws FileError when a read or a write fails;
 // the records found before it are written first. Records are gathered in
-// blocks but never held back across a read that may wait (see
-// InputFile::ReadMayWait and TakeReady), nor past the end.
+// blocks of kRecordBlock but never held back across a read that may wait
+// (see InputFile::ReadMayWait and TakeReady), nor past the end.
 RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
                        const ShowProgress& show);
 

@@ -1,0 +1,81 @@
+// The progress texts of a run whose refills are scanned many at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "InputReader.h"
+#include "Progress.h"
+
+namespace corvalen {
+
+// The texts of the refills and of the records, in the order the reader and
+// the run would show them byte by byte, although the bytes of many refills
+// are scanned at once: a refill's text waits until the scan reaches its
+// first byte. The position after a record is the end of the refill that
+// holds its line end, counted rather than asked; its size is the one asked
+// at that refill (asking the system after every statement was about a
+// quarter of a run with progress on a log with 8 % statements, and the
+// percentage moves only at refills anyway).
+class RunProgress {
+ public:
+  RunProgress(InputReader& reader, const ShowProgress& show) : reader_(reader), show_(show) {}
+
+  bool Showing() const { return static_cast<bool>(show_); }
+
+  // A refill from `start` with the size asked for it; `now` before a read
+  // that may wait, so that the text is up while it waits.
+  void Refilling(std::int64_t start, std::int64_t size, bool now) {
+    if (!show_) return;
+    waiting_.push_back({start, start, size});
+    if (now) ShowAll();
+  }
+
+  void Refilled(std::int64_t count) {
+    if (!show_) return;
+    // Empty when the refill was shown before its read: the record's text
+    // was forgotten then.
+    (waiting_.empty() ? shownEnd_ : waiting_.back().end) += count;
+  }
+
+  // A record for the line that ends at `lineEnd` (a log offset; the end of
+  // the log for a last line without a line end).
+  void AfterRecord(std::int64_t lineEnd) {
+    if (!show_) return;
+    if (next_ < waiting_.size() && waiting_[next_].start <= lineEnd) ShowRefills(lineEnd);
+    reader_.PositionShown = shownEnd_;
+    // Records between two refills all show one text: it is looked up and
+    // shown once, and the rest are counted.
+    if (recordText_ != nullptr) {
+      ++repeats_;
+      return;
+    }
+    recordText_ = &reader_.Texts.Text(shownEnd_, shownSize_);
+    show_(*recordText_);
+  }
+
+  // The scan has gone through every refill made so far; the repeats go out
+  // too, since a read that may wait may follow.
+  void ShowAll() { ShowRefills(INT64_MAX); }
+
+ private:
+  struct Refill {
+    std::int64_t start, end, size;
+  };
+
+  void ShowRefills(std::int64_t upTo);
+  void ShowRepeats();
+
+  InputReader& reader_;
+  const ShowProgress& show_;
+  std::vector<Refill> waiting_;  // at most a read-ahead block's refills
+  std::size_t next_ = 0;
+  std::int64_t shownEnd_ = 0;
+  std::int64_t shownSize_ = 0;
+  const std::string* recordText_ = nullptr;  // the text after a record, once shown
+  std::size_t repeats_ = 0;                  // of it, not shown yet
+};
+
+}  // namespace corvalen
