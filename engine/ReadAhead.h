@@ -27,8 +27,9 @@ class ReadAheadInput final : public InputFileWrapper {
 
   std::size_t Read(void* buffer, std::size_t n) override;
   std::int64_t Position() const override { return delivered_; }
-  // The size asked after the last read from the system, asked then at the
-  // first call: never below what had been read, unless the log was cut.
+  // The size as the system told it at the first call since the last read
+  // from it (or before the first): never below what had been read then,
+  // unless the log was cut.
   std::int64_t Size() override;
   bool ReadMayWait(std::size_t n) const override;
   const unsigned char* ReadInPlace(std::size_t n, std::size_t& got) override;
