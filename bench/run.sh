@@ -251,7 +251,8 @@ if [ "$COLD" -gt 0 ]; then
   # for the machine's neighbours to change under it.
   if in_rounds "$name-cold" "$COLD" --runs 1 --prepare "$drop" "${cold[@]}"; then
     { echo "### $name with the page cache dropped before every run"; echo
-      python3 "$ROOT/bench/table.py" --cold "$DIR/json/$name-cold".r*.json; } | tee -a "$RESULTS"
+      python3 "$ROOT/bench/table.py" --cold "$DIR/json/$name-cold".r*.json --warm "$DIR/json/$name".r*.json
+    } | tee -a "$RESULTS"
   else
     echo "note: the cold runs failed (dropping the page cache needs root); see $DIR/json/$name-cold.txt" >&2
   fi

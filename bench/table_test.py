@@ -117,5 +117,30 @@ class RunsNoted(TableCase):
             self.assertIn("1g-8-lf.cpu", out.stderr)
 
 
+class Cold(TableCase):
+    """A cold run is judged against the larger of cat cold and its own warm
+    run: a disk faster than the scan leaves it at its warm pace."""
+
+    def run_cold(self, cat_cold, none_cold, none_warm):
+        cold = self.write("cold.r1.json", [result("cat, cold", [cat_cold], 0.0, 0.1),
+                                           result(table.NONE + ", cold", [none_cold], 0.1, 0.1)])
+        warm = self.write("warm.r1.json", [result("cat", [0.1], 0.0, 0.1),
+                                           result(table.NONE, [none_warm], 0.1, 0.1)])
+        return subprocess.run([sys.executable, os.path.join(HERE, "table.py"), "--cold", cold, "--warm", warm],
+                              capture_output=True, text=True, check=True).stdout
+
+    def test_the_larger_of_cat_cold_and_the_warm_run_is_the_limit(self):
+        cases = [  # cat cold, ours cold, ours warm, ratio, met
+            (0.30, 0.32, 0.20, "1.07", "met"),      # the disk is the limit
+            (0.20, 0.31, 0.30, "1.03", "met"),      # the scan is: cat alone would say 1.55
+            (0.20, 0.40, 0.30, "1.33", "NOT met"),
+        ]
+        for cat_cold, none_cold, none_warm, ratio, verdict in cases:
+            with self.subTest(cat_cold=cat_cold, none_cold=none_cold, none_warm=none_warm):
+                out = self.run_cold(cat_cold, none_cold, none_warm)
+                self.assertIn(f"÷ the larger of cat, cold ({cat_cold * 1000:.0f} ms) and {table.NONE} warm "
+                              f"({none_warm * 1000:.0f} ms): **{ratio}** (goal ≤ 1.1, by wall clock: {verdict})", out)
+
+
 if __name__ == "__main__":
     unittest.main()

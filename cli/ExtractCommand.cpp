@@ -123,8 +123,8 @@ class ExtractOutcomes final : public GoFrontEnd {
            std::to_string(stats.FirstCutOffset) + " of the log");
     }
     if (!quiet_ && stats.ShrunkTo >= 0) {
-      Warn(QuotedName(inputPath_) + " was cut during the run, to " + Plural(stats.ShrunkTo, "byte") + " after " +
-           Plural(stats.ReadWhenShrunk, "byte") + " had been read: statements after the cut are missing");
+      Warn(QuotedName(inputPath_) + " was cut during the run, from " + Plural(stats.ShrunkFrom, "byte") + " to " +
+           Plural(stats.ShrunkTo, "byte") + ": statements after the cut may be missing");
     }
     if (stats_) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();

@@ -23,11 +23,11 @@ void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScan
       // its blocks whole.
       if (!input.TakeReady(kInputBufferSize)) writer.Flush();
     }
-    // The size is shown at every refill; unseen, it only tells of a log cut
-    // under the run. The first question tells a file from a pipe, and the
-    // one the reader asks when the reads end catches the cut: a read past
-    // the end of a cut log finds nothing. Asked before every read from the
-    // system as well, it cost 4,100 calls and 5 ms of a 1 GiB log's 240.
+    // The size is shown at every refill (the read-ahead asks the system
+    // once per block); unseen, it only tells of a log cut under the run.
+    // The first question tells a file from a pipe, and the one the reader
+    // asks when the reads end catches the cut. Asked before every read from
+    // the system as well, it cost 4,100 calls and 5 ms of a 1 GiB log's 240.
     if (progress.Showing() || scanner.Stats().BytesRead == 0) reader.AskBeforeRefill(input);
     progress.Refilling(scanner.Stats().BytesRead, reader.SizeAtRefill, mayWait);
     const unsigned char* data = reader.ReadInPlace(input);
@@ -75,6 +75,7 @@ RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile
   }
   writer.Flush();
   RunStats stats = scanner.Stats();
+  stats.ShrunkFrom = TheInputReader.ShrunkFrom;
   stats.ShrunkTo = TheInputReader.ShrunkTo;
   stats.ReadWhenShrunk = TheInputReader.ReadWhenShrunk;
   return stats;

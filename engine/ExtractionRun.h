@@ -28,8 +28,10 @@ struct RunStats {
   std::int64_t RecordsCut = 0;       // statements longer than kMaxStatementLength
   std::int64_t FirstCutOffset = -1;  // where the first cut statement begins in the log
   std::int64_t BytesRead = 0;
-  // The log was found shorter than what had been read (cut under the run):
-  // its size then, and the bytes read until then; -1 when it was not.
+  // A size asked was below one asked earlier (the log cut under the run,
+  // behind or ahead of the reader): the larger size, the size then, and the
+  // bytes read until then; -1 when it never was.
+  std::int64_t ShrunkFrom = -1;
   std::int64_t ShrunkTo = -1;
   std::int64_t ReadWhenShrunk = -1;
 };

@@ -470,15 +470,18 @@ TEST(ExtractionRun, RepeatedTextsComeAsCountsBeforeEachReadThatMayWait) {
   for (std::size_t i = 0; i < atRead.size(); ++i) EXPECT_EQ(atRead[i].first, atRead[i].second) << "read " << i;
 }
 
-// A log cut under the run (copytruncate) is noticed by the next read from the
-// system at the latest, with or without anybody looking at the progress,
-// read ahead or not; a pipe, whose size is 0 throughout, never is, nor a log
-// that grows.
-TEST(ExtractionRun, ALogFoundShorterThanWhatWasReadIsRecordedOnce) {
+// A log cut under the run (copytruncate) is noticed, with or without anybody
+// looking at the progress, read ahead or not: cut behind the reader by the
+// next read from the system at the latest; cut ahead of it by the next size
+// asked, with the progress at the next block, without it where the reads
+// end. A pipe, whose size is 0 throughout, never is, nor a log that grows.
+TEST(ExtractionRun, ALogFoundShorterThanItWasIsRecordedOnce) {
   std::string log;
   for (int i = 0; log.size() < 300000; ++i)
     log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\r\n" + kLead + "SELECT 1\r\n";
-  const auto cut = static_cast<std::int64_t>(log.size() / 20);  // below what three reads give
+  const auto length = static_cast<std::int64_t>(log.size());
+  const auto cut = length / 20;         // below what three reads give
+  const auto ahead = length * 3 / 4;    // beyond what four reads give
   const RunSettings settings = Settings();
   MemoryInputFile whole(log);
   const std::string full = testing::RunByteModel(settings, whole).Output;
@@ -498,6 +501,8 @@ TEST(ExtractionRun, ALogFoundShorterThanWhatWasReadIsRecordedOnce) {
   } cases[] = {
       {"emptied", [](int read, std::string& d) { if (read == 3) d.clear(); }, false, 0, false},
       {"cut", [](int read, std::string& d) { if (read == 3) d.resize(d.size() / 20); }, false, cut, false},
+      {"cut ahead of the reader", [](int read, std::string& d) { if (read == 3) d.resize(d.size() * 3 / 4); },
+       false, ahead, false},
       {"grown", [](int read, std::string& d) { if (read == 3) d += d; }, false, -1, true},
       {"emptied and written anew past the position",
        [](int read, std::string& d) { if (read == 3) d = std::string(d.size(), 'x'); }, false, -1, false},
@@ -525,13 +530,26 @@ TEST(ExtractionRun, ALogFoundShorterThanWhatWasReadIsRecordedOnce) {
           EXPECT_TRUE(testing::IsCutShortOf(output.Data, full));
         }
         EXPECT_EQ(stats.ShrunkTo, c.shrunkTo);
-        if (c.shrunkTo >= 0) {
+        const auto read = static_cast<std::int64_t>(block > 0 ? block : kInputBufferSize);
+        if (c.shrunkTo < 0) {
+          EXPECT_EQ(stats.ShrunkFrom, -1);
+          EXPECT_EQ(stats.ReadWhenShrunk, -1);
+        } else if (c.shrunkTo < length / 2) {
           // What had been handed to the run when the cut was seen: past the
           // cut, and no more than the three reads before it.
+          EXPECT_EQ(stats.ShrunkFrom, length);
           EXPECT_GT(stats.ReadWhenShrunk, c.shrunkTo);
-          EXPECT_LE(stats.ReadWhenShrunk, 3 * static_cast<std::int64_t>(block > 0 ? block : kInputBufferSize));
+          EXPECT_LE(stats.ReadWhenShrunk, 3 * read);
         } else {
-          EXPECT_EQ(stats.ReadWhenShrunk, -1);
+          // Ahead of the reader: the statements before the cut are all there.
+          EXPECT_EQ(stats.ShrunkFrom, length);
+          MemoryInputFile rest(log.substr(0, static_cast<std::size_t>(c.shrunkTo)));
+          EXPECT_EQ(output.Data, testing::RunByteModel(settings, rest).Output);
+          if (progress) {
+            EXPECT_LE(stats.ReadWhenShrunk, 4 * read + kInputBufferSize);
+          } else {
+            EXPECT_EQ(stats.ReadWhenShrunk, c.shrunkTo);
+          }
         }
       }
     }

@@ -33,15 +33,15 @@ class BusyState {
   GoFrontEnd& frontEnd_;
 };
 
-// The log as the front end is told of it: its position is the reader's at
-// the last progress text, as if the run took the bytes a refill at a time,
-// though it scans many refills at once.
+// The log as the front end is told of it: its position and size are the
+// reader's at the last progress text, as if the run took the bytes a refill
+// at a time, though it scans many refills at once.
 class ShownLog final : public InputFile {
  public:
   explicit ShownLog(InputFile& log) : log_(log) {}
   std::size_t Read(void* buffer, std::size_t n) override { return log_.Read(buffer, n); }
   std::int64_t Position() const override { return TheInputReader.PositionShown; }
-  std::int64_t Size() override { return log_.Size(); }
+  std::int64_t Size() override { return TheInputReader.SizeShown; }
   const std::string& Path() const override { return log_.Path(); }
   bool ReadMayWait(std::size_t n) const override { return log_.ReadMayWait(n); }
   std::optional<FileIdentity> Identity() const override { return log_.Identity(); }

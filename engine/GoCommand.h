@@ -44,8 +44,8 @@ class GoFrontEnd {
 
   // The log as the run reads it, told just before the run starts and valid
   // until Busy(false): its Position() is the bytes the reader had handed
-  // out when the last progress text was shown, known without asking the
-  // system.
+  // out when the last progress text was shown, and its Size() the size that
+  // text was made with, both known without asking the system.
   virtual void Reading(const InputFile& /*input*/) {}
 
   // The run and the closing of both files succeeded: what the run did.

@@ -1,5 +1,7 @@
 #include "InputReader.h"
 
+#include <algorithm>
+
 namespace corvalen {
 
 InputReader TheInputReader;
@@ -10,10 +12,12 @@ void InputReader::Reset() {
   InputExhausted = false;
   SizeAtRefill = 0;
   PositionShown = 0;
+  SizeShown = 0;
+  ShrunkFrom = -1;
   ShrunkTo = -1;
   ReadWhenShrunk = -1;
   handedOut_ = 0;
-  hasLength_ = false;
+  largestSize_ = 0;
 }
 
 void InputReader::Refill(InputFile& input, const ShowProgress& show) {
@@ -23,6 +27,7 @@ void InputReader::Refill(InputFile& input, const ShowProgress& show) {
   NoteSize(SizeAtRefill);
   if (show) {
     PositionShown = position;
+    SizeShown = SizeAtRefill;
     show(Texts.Text(position, SizeAtRefill));
   }
   BufferCount = static_cast<std::int32_t>(input.Read(InputBuffer, kInputBufferSize));
@@ -37,18 +42,22 @@ void InputReader::AskBeforeRefill(InputFile& input) {
   NoteSize(SizeAtRefill);
 }
 
+// A cut ahead of the reader leaves the log longer than what was read, so
+// the sizes are compared with each other, not with the bytes read.
 void InputReader::NoteSize(std::int64_t size) {
-  if (size < handedOut_ && hasLength_ && ShrunkTo < 0) {
+  if (size < largestSize_ && ShrunkTo < 0) {
+    ShrunkFrom = largestSize_;
     ShrunkTo = size;
     ReadWhenShrunk = handedOut_;
   }
-  hasLength_ = hasLength_ || size > 0;
+  largestSize_ = std::max(largestSize_, size);
 }
 
 void InputReader::NoteEnd(InputFile& input) {
   InputExhausted = true;
-  // A cut between the size asked and the read shows only now.
-  if (hasLength_ && ShrunkTo < 0) NoteSize(input.Size());
+  // A run that shows no progress asked the size only at its start; and a
+  // cut between the size asked and the read shows only now.
+  if (largestSize_ > 0 && ShrunkTo < 0) NoteSize(input.Size());
 }
 
 const unsigned char* InputReader::ReadInPlace(InputFile& input) {

@@ -20,9 +20,11 @@ struct InputReader {
   // refills use it.
   std::int64_t SizeAtRefill = 0;
   ProgressTexts Texts;
-  // The first refill that found the log shorter than what had been read
-  // from it (cut under the run, as copytruncate does): the size then and
-  // the bytes read until then; -1 when it never happened.
+  // The first size asked that was below one asked earlier in the run (the
+  // log cut under it, as copytruncate does, behind or ahead of the reader):
+  // the largest size before, the size then and the bytes read until then;
+  // -1 when it never happened.
+  std::int64_t ShrunkFrom = -1;
   std::int64_t ShrunkTo = -1;
   std::int64_t ReadWhenShrunk = -1;
 
@@ -45,17 +47,19 @@ struct InputReader {
   const unsigned char* ReadInPlace(InputFile& input);
 
   // The position the reader had when the run showed its last text, as if
-  // the bytes were handed out one refill at a time.
+  // the bytes were handed out one refill at a time, and the size the text
+  // was made with.
   std::int64_t PositionShown = 0;
+  std::int64_t SizeShown = 0;
 
  private:
   void NoteSize(std::int64_t size);
   void NoteEnd(InputFile& input);
 
   std::int64_t handedOut_ = 0;  // bytes the refills delivered
-  // A size above 0 was seen: pipes and devices tell 0 throughout, which
-  // says nothing of a cut.
-  bool hasLength_ = false;
+  // The largest size asked so far: pipes and devices tell 0 throughout,
+  // which says nothing of a cut.
+  std::int64_t largestSize_ = 0;
 };
 
 // The reader of the process; a run resets it before it starts.

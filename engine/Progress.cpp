@@ -103,8 +103,10 @@ const std::string& ProgressTexts::Text(std::int64_t position, std::int64_t size)
     }
     from_ = gives;
   }
-  if (position >= size || same(size)) {
+  if ((position >= size && position >= 1) || (size >= 1 && same(size))) {
     to_ = INT64_MAX;
+  } else if (size < 1) {
+    to_ = 1;  // 0 % before anything is read, then 100 %
   } else {
     std::int64_t gives = position;
     std::int64_t differs = size;

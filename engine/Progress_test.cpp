@@ -98,6 +98,13 @@ TEST(ProgressTexts, AlwaysTheTextOfProgressText) {
   EXPECT_EQ(texts.Text(236 * std::int64_t{10000}, 800 * std::int64_t{10000}), "29%");
   EXPECT_EQ(texts.Text(5, 0), "100%");
   EXPECT_GT(checked, 10000);
+  // A file that tells a size of 0 throughout (a pipe, most of /proc): all
+  // of it has been read once anything has.
+  for (const std::int64_t size : {0, 1}) {
+    ProgressTexts fresh;
+    for (const std::int64_t position : {0, 1, 10000, 0, 20000})
+      EXPECT_EQ(fresh.Text(position, size), ProgressText(position, size)) << position << " / " << size;
+  }
 }
 
 }  // namespace

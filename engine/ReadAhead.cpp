@@ -24,6 +24,15 @@ const unsigned char* ReadAheadInput::ReadInPlace(std::size_t n, std::size_t& got
   return Hand(n, got);
 }
 
+std::int64_t ReadAheadInput::Size() {
+  if (!sizeKnown_) {
+    size_ = Target().Size();
+    sizeKnown_ = true;
+    ++sizesAsked_;
+  }
+  return size_;
+}
+
 // Says nothing of the end of the log, so it never ends a refill: only a
 // read that may wait tells where a short one ended.
 bool ReadAheadInput::TakeReady(std::size_t n) {
@@ -38,6 +47,8 @@ bool ReadAheadInput::TakeReady(std::size_t n) {
   ++systemReads_;
   end_ += *got;
   shortRead_ = false;
+  // Nothing ready says nothing of the log: the read that follows tells.
+  if (*got > 0) sizeKnown_ = false;
   return !ReadMayWait(n);
 }
 
@@ -64,6 +75,7 @@ const unsigned char* ReadAheadInput::Hand(std::size_t n, std::size_t& given) {
     const std::size_t got = Target().Read(block_.data() + end_, want);
     end_ += got;
     shortRead_ = got < want;
+    sizeKnown_ = false;
   }
   given = std::min(n, Held());
   const unsigned char* data = block_.data() + begin_;

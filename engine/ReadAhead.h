@@ -1,7 +1,10 @@
 // Reads the log from the system in large blocks and hands the reader's
 // refills their bytes from memory. The reader sees what it would see with a
 // read call per refill: the same counts, a position that is the bytes handed
-// out, and a refill that ends where a short read from the system ended.
+// out, and a refill that ends where a short read from the system ended. The
+// log's size is asked of the system at most once per read from it: the
+// refills of a block were read at one moment, and a question per refill
+// cost as much as the whole run on machines whose system calls are dear.
 #pragma once
 
 #include <cstddef>
@@ -24,12 +27,17 @@ class ReadAheadInput final : public InputFileWrapper {
 
   std::size_t Read(void* buffer, std::size_t n) override;
   std::int64_t Position() const override { return delivered_; }
+  // The size as the system told it at the first call since the last read
+  // from it (or before the first): never below what had been read then,
+  // unless the log was cut.
+  std::int64_t Size() override;
   bool ReadMayWait(std::size_t n) const override;
   const unsigned char* ReadInPlace(std::size_t n, std::size_t& got) override;
   bool TakeReady(std::size_t n) override;
 
-  // Reads made from the system so far.
+  // Reads made from the system so far, and the sizes asked of it.
   int SystemReads() const { return systemReads_; }
+  int SizesAsked() const { return sizesAsked_; }
 
  private:
   std::size_t Held() const { return end_ - begin_; }
@@ -45,6 +53,9 @@ class ReadAheadInput final : public InputFileWrapper {
   bool readyReads_ = true;  // until the file says it cannot tell
   std::int64_t delivered_ = 0;
   int systemReads_ = 0;
+  std::int64_t size_ = 0;
+  bool sizeKnown_ = false;  // asked since the last read from the system
+  int sizesAsked_ = 0;
 };
 
 }  // namespace corvalen

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -269,6 +270,55 @@ TEST(ReadAhead, ALogThatGrowsIsReadToItsNewEnd) {
   EXPECT_EQ(refills, (std::vector<std::size_t>{10000, 10000, 5000, 7000, 0}));
   EXPECT_EQ(ahead.Position(), 32000);
   EXPECT_EQ(ahead.Size(), 32000);  // asked of the file itself
+}
+
+// The size is asked of the system once per read from it, after the read:
+// the refills of a block share it, and a log that a writer extends between
+// the reads shows growing sizes, never one below what had been read.
+TEST(ReadAhead, TheSizeIsAskedOncePerReadFromTheSystem) {
+  const std::size_t block = 32768;
+  auto file = std::make_unique<MemoryInputFile>(Patterned(100000));
+  MemoryInputFile& system = *file;
+  system.BeforeRead = [](int read, std::string& data) {
+    if (read < 6) data.append(3000, 'b');
+  };
+  ReadAheadInput ahead(std::move(file), block);
+  struct Asked {
+    std::int64_t size, handedOut, readFromSystem;
+    int systemReads;
+  };
+  std::vector<Asked> asked;  // at each refill, before its read, as the reader asks
+  char buffer[10000];
+  for (std::size_t got = 1; got > 0;) {
+    const std::int64_t size = ahead.Size();
+    asked.push_back({size, ahead.Position(), system.Position(), ahead.SystemReads()});
+    got = ahead.Read(buffer, sizeof buffer);
+  }
+  const auto length = static_cast<std::int64_t>(100000 + 6 * 3000);
+  EXPECT_EQ(ahead.Position(), length);
+  // Once before the first read, then once after each read but the last.
+  const auto questions = std::count_if(system.Calls.begin(), system.Calls.end(),
+                                       [](const std::string& call) { return call[0] == 'S'; });
+  EXPECT_EQ(questions, ahead.SystemReads());
+  EXPECT_EQ(ahead.SizesAsked(), ahead.SystemReads());
+  EXPECT_GT(asked.size(), static_cast<std::size_t>(ahead.SystemReads()) + 3);
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    SCOPED_TRACE("refill " + std::to_string(i));
+    EXPECT_GE(asked[i].size, asked[i].readFromSystem);
+    EXPECT_GE(asked[i].size, asked[i].handedOut);
+    if (i == 0) continue;
+    EXPECT_GE(asked[i].size, asked[i - 1].size);
+    if (asked[i].systemReads == asked[i - 1].systemReads) {
+      EXPECT_EQ(asked[i].size, asked[i - 1].size);
+    }
+  }
+  EXPECT_EQ(asked.front().size, 100000);
+  EXPECT_EQ(asked.back().size, length);
+  // The end is asked once more, after the read that found nothing.
+  EXPECT_EQ(ahead.Size(), length);
+  EXPECT_EQ(ahead.SizesAsked(), ahead.SystemReads() + 1);
+  EXPECT_EQ(ahead.Size(), length);
+  EXPECT_EQ(ahead.SizesAsked(), ahead.SystemReads() + 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ void RunProgress::ShowRefills(std::int64_t upTo) {
   for (; next_ < waiting_.size() && waiting_[next_].start <= upTo; ++next_) {
     const Refill& refill = waiting_[next_];
     reader_.PositionShown = refill.start;
+    reader_.SizeShown = refill.size;
     show_(reader_.Texts.Text(refill.start, refill.size));
     shownEnd_ = refill.end;
     shownSize_ = refill.size;

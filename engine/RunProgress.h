@@ -46,6 +46,7 @@ class RunProgress {
     if (!show_) return;
     if (next_ < waiting_.size() && waiting_[next_].start <= lineEnd) ShowRefills(lineEnd);
     reader_.PositionShown = shownEnd_;
+    reader_.SizeShown = shownSize_;
     // Records between two refills all show one text: it is looked up and
     // shown once, and the rest are counted.
     if (recordText_ != nullptr) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "Extractor.h"
 #include "GeneratedLogs.h"
 #include "MemoryFiles.h"
+#include "ReadAhead.h"
 #include "Subprocess.h"
 #include "TempFiles.h"
 
@@ -278,6 +280,86 @@ TEST_F(GrowingLog, AWriterProcessAppendingDuringARunOfTheExtractor) {
   EXPECT_EQ(ReadAll(Path("out")), expected);
 }
 
+// Through the read-ahead the Go command puts in front of the log, the size is
+// asked once per read from the system: a log that grows shows growing
+// sizes, each asked after the bytes it is shown with were read.
+TEST_F(GrowingLog, ThroughTheReadAheadTheSizesGrowAndNeverFallBelowWhatWasRead) {
+  Write(log_, Batch(0, 300));
+  Writer writer(log_);
+  auto watched = std::make_unique<WatchedInput>(DefaultFileSystem().OpenInput(log_));
+  WatchedInput& system = *watched;
+  system.BeforeRead = [&](int read) {
+    if (read >= 1 && read <= 6) writer.Do([read](int fd) { WriteAll(fd, Batch(read, 200)); });
+  };
+  ReadAheadInput input(std::move(watched), 32768);
+  struct Shown {
+    std::string text;
+    std::int64_t position, size;
+  };
+  std::vector<Shown> shown;
+  MemoryOutputFile output;
+  TheInputReader.Reset();
+  ExtractionRun(*MakeRunSettings(SettingsTexts{}), input, output, [&](const std::string& text) {
+    shown.push_back({text, TheInputReader.PositionShown, TheInputReader.SizeShown});
+  });
+
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += Statement(0, i) + ";\r\n";
+  for (int batch = 1; batch <= 6; ++batch) {
+    for (int i = 0; i < 200; ++i) expected += Statement(batch, i) + ";\r\n";
+  }
+  EXPECT_EQ(output.Data, expected);
+  const auto length = static_cast<std::int64_t>(fs::file_size(log_));
+  // One question per read from the system at most, each after a read: the
+  // size then holds every byte read so far.
+  EXPECT_LE(system.Seen.size(), static_cast<std::size_t>(system.Reads()) + 1);
+  std::set<std::int64_t> asked;
+  for (const auto& [read, size] : system.Seen) {
+    EXPECT_GE(size, read);
+    asked.insert(size);
+  }
+  std::set<std::int64_t> sizes;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE("text " + std::to_string(i));
+    EXPECT_EQ(shown[i].text, ProgressText(shown[i].position, shown[i].size));
+    EXPECT_EQ(asked.count(shown[i].size), 1u);
+    // A record's text has the position after its refill, whose bytes were
+    // not read yet when the size was asked, as in a read call per refill.
+    EXPECT_GE(shown[i].size, shown[i].position - kInputBufferSize);
+    if (i > 0) {
+      EXPECT_GE(shown[i].size, shown[i - 1].size);
+    }
+    sizes.insert(shown[i].size);
+  }
+  EXPECT_GE(sizes.size(), 4u);
+  EXPECT_EQ(shown.back().size, length);
+  EXPECT_EQ(shown.back().text, "100%");
+}
+
+// A file the kernel makes up as it is read cannot seek to its end and tells
+// a size of 0: the extractor reads it whole, with progress and without.
+TEST_F(GrowingLog, AFileThatCannotSeekToItsEndIsReadWithProgress) {
+  for (const char* path : {"/proc/self/mountinfo", "/proc/cpuinfo"}) {
+    if (!fs::exists(path)) GTEST_SKIP() << "no " << path;
+    for (const char* progress : {"lines", "none"}) {
+      SCOPED_TRACE(std::string(path) + ", --progress " + progress);
+      const ProcessResult r = Extract({"--progress", progress, path, Path("out")});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(ReadAll(Path("out")), "");
+      // Its size of 0 says nothing of a cut; past the first refill all of
+      // it has been read.
+      if (std::string(progress) == "none") {
+        EXPECT_EQ(r.err, "");
+        continue;
+      }
+      ASSERT_GE(r.err.size(), 8u) << r.err;
+      EXPECT_EQ(r.err.substr(0, 3), "0%\n") << r.err;
+      const std::string rest = r.err.substr(3);
+      for (std::size_t at = 0; at < rest.size(); at += 5) EXPECT_EQ(rest.substr(at, 5), "100%\n") << r.err;
+    }
+  }
+}
+
 // The extractor says so when its log is cut under it (copytruncate): its
 // statements file is a named pipe that the test stops reading, so that the
 // cut falls in the middle of the run, whatever the machine's speed.
@@ -287,10 +369,13 @@ TEST_F(GrowingLog, TheExtractorWarnsOnceOfALogCutDuringTheRun) {
   for (int i = 0; i < 100000; ++i) full += Statement(0, i) + ";\r\n";
   const std::string fifo = Path("out");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Cut to three quarters while about a third is read: ahead of the reader,
+  // as a 4 GiB log cut to 3 GiB when 377 MB had been read.
+  const auto ahead = static_cast<std::int64_t>(start.size() * 3 / 4);
   struct Case {
     const char* name;
     std::int64_t cutTo;  // -1: not cut
-  } cases[] = {{"emptied", 0}, {"cut to 100000 bytes", 100000}, {"not cut", -1}};
+  } cases[] = {{"emptied", 0}, {"cut to 100000 bytes", 100000}, {"cut ahead of the reader", ahead}, {"not cut", -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write(log_, start);
@@ -323,16 +408,12 @@ TEST_F(GrowingLog, TheExtractorWarnsOnceOfALogCutDuringTheRun) {
     // what happened.
     EXPECT_TRUE(testing::IsCutShortOf(output, full));
     EXPECT_LT(output.size(), full.size());
-    const std::string head = "corvalen-extract: warning: '" + log_ + "' was cut during the run, to " +
-                             std::to_string(c.cutTo) + " bytes after ";
-    const std::string tail = " bytes had been read: statements after the cut are missing\n";
-    ASSERT_GT(r.err.size(), head.size() + tail.size()) << r.err;
-    EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
-    const std::string read = r.err.substr(head.size(), r.err.size() - head.size() - tail.size());
-    ASSERT_EQ(read.find_first_not_of("0123456789"), std::string::npos) << r.err;
-    EXPECT_GT(std::stoll(read), static_cast<long long>(start.size() / 3));
-    EXPECT_LT(std::stoll(read), static_cast<long long>(start.size()));
+    if (c.cutTo == ahead) {
+      EXPECT_TRUE(output == testing::DefaultOutput(start.substr(0, static_cast<std::size_t>(ahead))));
+    }
+    EXPECT_EQ(r.err, "corvalen-extract: warning: '" + log_ + "' was cut during the run, from " +
+                         std::to_string(start.size()) + " bytes to " + std::to_string(c.cutTo) +
+                         " bytes: statements after the cut may be missing\n");
   }
 }
 

@@ -1,5 +1,7 @@
 #include "ByteModel.h"
 
+#include <algorithm>
+
 #include "ExtractionRun.h"
 #include "Progress.h"
 #include "ReadAhead.h"
@@ -60,22 +62,22 @@ struct ModelReader {
   bool Exhausted = false;
 
   std::int64_t SizeAtRefill = 0;
-  bool HasLength = false;
+  std::int64_t Largest = 0;
   bool Shrunk = false;
 
   unsigned char Next(InputFile& input, std::vector<std::string>& progress) {
     if (Pos < Count) return Buffer[Pos++];
     const std::int64_t p = input.Position();
     SizeAtRefill = input.Size();
-    Shrunk = Shrunk || (HasLength && SizeAtRefill < p);
-    HasLength = HasLength || SizeAtRefill > 0;
+    Shrunk = Shrunk || SizeAtRefill < Largest;
+    Largest = std::max(Largest, SizeAtRefill);
     progress.push_back(ProgressText(p, SizeAtRefill));
     Count = static_cast<int>(input.Read(Buffer, sizeof Buffer));
     Pos = 0;
     if (Count == 0) {
       Exhausted = true;
       // The size is asked once more at the end, to tell a log cut under the run.
-      if (HasLength && !Shrunk) input.Size();
+      if (Largest > 0 && !Shrunk) input.Size();
       return 0;
     }
     Pos = 1;
