@@ -20,14 +20,14 @@ group_packages() {
   case $1 in
     window)
       # qt6-base-private-dev: the window hands over the input queue itself
-      echo g++ cmake ninja-build pkg-config libcli11-dev scdoc qt6-base-dev qt6-base-dev-tools \
+      echo g++ cmake ninja-build pkg-config libcli11-dev zlib1g-dev scdoc qt6-base-dev qt6-base-dev-tools \
            qt6-base-private-dev libgl-dev xvfb xauth fonts-dejavu-core fonts-liberation ;;
     # file, dpkg-dev and the rest: the package test (lintian, the desktop
     # entry and metainfo, the completions in each shell); python3: the
     # benchmark table's test
     test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish python3 ;;
     windows)
-      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine wixl msitools
+      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine64 fonts-wine wixl msitools
       local runs32
       runs32=$(bash scripts/runs-32bit.sh)
       if [ "$runs32" = yes ]; then echo wine32:i386; fi ;;
