@@ -5,6 +5,7 @@
 
 #include "WindowsText.h"
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -53,6 +54,9 @@ bool IsTerminal(int fd) {
   return ::GetConsoleMode(StandardHandle(fd), &mode) != 0;
 }
 
+// A process has one console.
+bool SameTerminal(int fd, int other) { return IsTerminal(fd) && IsTerminal(other); }
+
 // No signal to end by: told as any other failure.
 bool ReaderGoneError(int) { return false; }
 #else
@@ -68,6 +72,12 @@ int WriteAll(int fd, std::string_view text) {
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) != 0; }
+
+bool SameTerminal(int fd, int other) {
+  struct stat a, b;
+  return IsTerminal(fd) && IsTerminal(other) && ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 &&
+         a.st_rdev == b.st_rdev;
+}
 
 bool ReaderGoneError(int error) { return error == EPIPE; }
 #endif

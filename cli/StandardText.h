@@ -18,6 +18,10 @@ int WriteAll(int fd, std::string_view text);
 
 bool IsTerminal(int fd);
 
+// Whether two of the standard streams are the same terminal (on Windows:
+// both the console).
+bool SameTerminal(int fd, int other);
+
 // Whether `error` from WriteAll says that nobody reads the stream any more
 // (always false on Windows, which has no SIGPIPE to end by).
 bool ReaderGoneError(int error);

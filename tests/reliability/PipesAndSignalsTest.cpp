@@ -236,10 +236,10 @@ TEST_F(PipesAndSignals, ALogOnStandardInputIsHeldAsOneGivenByName) {
     Process reading(ExtractorCommand({byName ? Path("log") : "-", Path("fifo")}), {.in = in});
     ::close(in);
     ASSERT_TRUE(WaitUntilSleeping(reading.Pid()));
-    const ProcessResult second = testing::Extract({Path("small"), Path("log")});
+    // Forced: the log is no statements file, and it is the lock that must refuse.
+    const ProcessResult second = testing::Extract({"--force", Path("small"), Path("log")});
     EXPECT_EQ(second.status, 1);
-    EXPECT_EQ(second.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: Cannot create '" +
-                              Path("log") + "': Device or resource busy\n");
+    EXPECT_EQ(second.err, "corvalen-extract: Cannot open output file '" + Path("log") + "': Device or resource busy\n");
     EXPECT_EQ(ReadAll(Path("log")), log);
     // The first run then reads the log whole.
     const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_CLOEXEC);
@@ -265,12 +265,12 @@ TEST_F(PipesAndSignals, NoDescriptorLeftIsToldNeverAnAbort) {
   struct Case {
     int limit;
     bool inputClosed;
-    std::string firstLine;  // then the cause, ending in the system's words
+    std::string start;  // then the cause, ending in the system's words
   } cases[] = {
       {3, true, "corvalen-extract: Cannot make a pipe: Too many open files"},
       {4, false, "corvalen-extract: Cannot make a pipe: Too many open files"},
-      {5, false, "corvalen-extract: Cannot open input file"},
-      {6, false, "corvalen-extract: Cannot open output file"},
+      {5, false, "corvalen-extract: Cannot open input file '" + Path("log") + "'"},
+      {6, false, "corvalen-extract: Cannot open output file '" + Path("out") + "'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("ulimit -n " + std::to_string(c.limit));
@@ -279,11 +279,11 @@ TEST_F(PipesAndSignals, NoDescriptorLeftIsToldNeverAnAbort) {
               {.in = c.inputClosed ? kClosed : testing::kDefault});
     const ProcessResult r = Ended(p);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err.substr(0, c.firstLine.size() + 1), c.firstLine + "\n");
+    EXPECT_EQ(r.err.substr(0, c.start.size()), c.start);
     const std::string end = ": Too many open files\n";
     ASSERT_GE(r.err.size(), end.size());
     EXPECT_EQ(r.err.substr(r.err.size() - end.size()), end) << r.err;
-    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(fs::exists(Path("out")));
   }
   // One more is enough for the run.

@@ -96,10 +96,7 @@ TEST_F(ExtractNames, NamesOutsideTheAnsiCodePageOpenAndAreShownAsTyped) {
   const std::wstring missing = Path(L"chyb\u00ED \u65E5\u5FD7.log");
   const ProcessResult r = Extract({missing, Path(L"out.sql")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open input file\ncorvalen-extract: Cannot open '" +
-                            Utf8FromWide(missing) + "': ",
-                        0),
-            0u)
+  EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open input file '" + Utf8FromWide(missing) + "': ", 0), 0u)
       << r.err;
   EXPECT_EQ(ReadWideFile(Path(L"out.sql")), "<missing>");
 }
@@ -161,9 +158,8 @@ TEST_F(ExtractNames, NamesThatWindowsTurnsIntoDevicesAreRefused) {
     const std::wstring output = Path(c.Name);
     const ProcessResult r = Extract({Path(L"log"), output});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: Cannot create '" +
-                         Utf8FromWide(output) + "': Windows takes this name for the device " + c.Device +
-                         ", not for a file\n");
+    EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file '" + Utf8FromWide(output) +
+                         "': Windows takes this name for the device " + c.Device + ", not for a file\n");
   }
   EXPECT_EQ(Listing(dir_), std::vector<std::wstring>{L"log"});
   EXPECT_EQ(ReadWideFile(Path(L"log")), kLog);
