@@ -201,6 +201,41 @@ TEST_F(ExtractCli, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
 }
 #endif
 
+// On a terminal the line is drawn only where it cannot land among the
+// statements, no wider than the terminal, and of a pipe, whose size is not
+// known, with the bytes alone.
+TEST_F(ExtractCli, OnATerminalTheLineKeepsOffTheStatementsFitsAndNamesNoShareOfAPipe) {
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) is not installed";
+  std::string log;
+  while (log.size() < 3000000) log += kLead + "DELETE FROM TESTDTA.F3 WHERE K=" + std::to_string(log.size()) + "\n";
+  Write(Path("log"), log);
+  const std::string extract = testing::ExtractorPath();
+  const auto onTerminal = [&](const std::string& command) {
+    const ProcessResult r = RunProcess({"/usr/bin/script", "-qec", command, "/dev/null"});
+    EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+    return r.out;
+  };
+  // Statements on the same terminal: no line among them.
+  const std::string shown = onTerminal(extract + " " + Path("log") + " -");
+  EXPECT_NE(shown.find("DELETE FROM TESTDTA.F3"), std::string::npos);
+  EXPECT_EQ(shown.find('%'), std::string::npos) << shown.substr(0, 200);
+  // Ten columns: never more than nine drawn.
+  const std::string narrow = onTerminal("stty cols 10; " + extract + " " + Path("log") + " " + Path("out"));
+  ASSERT_NE(narrow.find('%'), std::string::npos) << narrow;
+  std::size_t longest = 0;
+  for (std::size_t at = 0; at < narrow.size();) {
+    const std::size_t end = std::min(narrow.find('\r', at), narrow.size());
+    longest = std::max(longest, end - at);
+    at = end + 1;
+  }
+  EXPECT_LE(longest, 9u) << narrow;
+  // A pipe: bytes, no share of a size nobody knows.
+  const std::string piped = onTerminal("cat " + Path("log") + " | " + extract + " - " + Path("out"));
+  EXPECT_NE(piped.find(" B"), std::string::npos) << piped;
+  EXPECT_EQ(piped.find('%'), std::string::npos) << piped;
+  EXPECT_EQ(ReadAll(Path("out")).size(), testing::DefaultOutput(log).size());
+}
+
 // One line each: the window's message, the name, and why, as a script's
 // log should keep them.
 TEST_F(ExtractCli, FailuresBeforeTheRunUseTheWindowsMessagesAndTouchNothing) {

@@ -209,6 +209,44 @@ TEST_F(PipesAndSignals, SigintSigtermAndSighupWriteWhatWasFoundSayItAndEndByTheS
   }
 }
 
+// `timeout -s INT` signals the program, then its process group: a twin
+// microseconds later, which must not end the run untold. A second signal a
+// while after the first, while a write still waits for the reader, ends the
+// process at once, as it always has. The run is held in a write: its output
+// a named pipe the test opens and leaves unread until the signals are sent.
+TEST_F(PipesAndSignals, ASecondSignalEndsTheRunAtOnceOnlyWhenItIsNoTwinOfTheFirst) {
+  Write(Path("log"), Statements(3000));  // more than a pipe holds
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  struct Case {
+    int delayMs;
+    bool told;  // the run ends as the first signal asks, and says so
+  } cases[] = {{0, true}, {20, true}, {100, true}, {1000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("second SIGINT after " + std::to_string(c.delayMs) + " ms");
+    Process p(ExtractorCommand({Path("log"), Path("fifo")}));
+    const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int held = 0;
+    for (int i = 0; i < 2000 && held < 65536; ++i) {
+      ::ioctl(reader, FIONREAD, &held);
+      if (held < 65536) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(held, 65536) << "the pipe did not fill";
+    ASSERT_TRUE(WaitUntilSleeping(p.Pid()));
+    p.Signal(SIGINT);
+    if (c.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+    p.Signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ReadToEnd(reader);
+    ::close(reader);
+    const ProcessResult r = Ended(p);
+    EXPECT_EQ(r.signal, SIGINT);
+    EXPECT_EQ(r.err, c.told ? "corvalen-extract: interrupted by SIGINT; the statements found until then are in '" +
+                                  Path("fifo") + "'\n"
+                            : "");
+  }
+}
+
 TEST_F(PipesAndSignals, ASignalWhileWaitingForTheOutputsReader) {
   Write(Path("log"), Statements(10));
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
