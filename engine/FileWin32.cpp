@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "DeviceNames.h"
 #include "File.h"
@@ -71,14 +72,23 @@ class Handle {
 };
 
 // The file behind a handle, by its volume and index. A handle handed over
-// does not always answer: Wine's standard handles over a shell's
-// redirections fail with ERROR_INVALID_HANDLE, and Windows asks for the right
-// to read attributes, which a handle opened for writing alone lacks. The
-// file is then opened again by its final path, asking only for that right,
-// which no sharing mode denies.
+// does not always answer GetFileInformationByHandle: Wine's standard handles
+// over a shell's redirections fail with ERROR_INVALID_HANDLE, and Windows
+// asks for the right to read attributes, which a handle that cmd opened for
+// writing alone lacks. The file's id is asked next (no right needed; Wine
+// gives the index but volume 0, which Same takes for any volume), and last
+// the file is opened again by its final path, asking only for the right to
+// read attributes, which no sharing mode denies.
 std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileInformationByHandle(handle, &info)) return IdentityOf(info);
+  FILE_ID_INFO id;
+  if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    FileIdentity identity;
+    identity.Device = id.VolumeSerialNumber;
+    std::memcpy(&identity.Inode, id.FileId.Identifier, sizeof identity.Inode);  // the index, as above
+    return identity;
+  }
   const DWORD n = ::GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (n == 0) return std::nullopt;
   std::wstring path(n, L'\0');
@@ -89,6 +99,11 @@ std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (again.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(again.get(), &info)) return std::nullopt;
   return IdentityOf(info);
+}
+
+// The same file, by volume and index; a volume of 0 is one not told.
+bool Same(const FileIdentity& a, const FileIdentity& b) {
+  return a.Inode == b.Inode && (a.Device == b.Device || a.Device == 0 || b.Device == 0);
 }
 
 // ReadFile and WriteFile count in 32 bits.
@@ -235,10 +250,9 @@ class Win32FileSystem final : public FileSystem {
     // No access asked: opens whoever holds the file, touches nothing.
     Handle existing(::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (existing.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(existing.get(), &info)) return false;
-    const FileIdentity output = IdentityOf(info);
-    return output.Device == log->Device && output.Inode == log->Inode;
+    if (existing.get() == INVALID_HANDLE_VALUE) return false;
+    const std::optional<FileIdentity> output = IdentityOfHandle(existing.get());
+    return output && Same(*output, *log);
   }
 };
 
@@ -271,7 +285,7 @@ std::unique_ptr<OutputFile> CreateStandardOutput(const InputFile& input) {
     const std::optional<FileIdentity> output = IdentityOfHandle(handle);
     const std::optional<FileIdentity> log = input.Identity();
     if (!output || (!log && input.SizeKnown())) throw FileRefusal("Cannot create", kStandardStreamName, kLogUnknown);
-    if (log && output->Device == log->Device && output->Inode == log->Inode) throw LogAsOutput(kStandardStreamName);
+    if (log && Same(*output, *log)) throw LogAsOutput(kStandardStreamName);
   }
   return file;
 }

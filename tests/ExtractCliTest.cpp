@@ -201,6 +201,8 @@ TEST_F(ExtractCli, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
 }
 #endif
 
+#ifndef _WIN32
+// A terminal made by script(1), which a Windows build cannot start.
 // On a terminal the line is drawn only where it cannot land among the
 // statements, no wider than the terminal, and of a pipe, whose size is not
 // known, with the bytes alone.
@@ -235,6 +237,7 @@ TEST_F(ExtractCli, OnATerminalTheLineKeepsOffTheStatementsFitsAndNamesNoShareOfA
   EXPECT_EQ(piped.find('%'), std::string::npos) << piped;
   EXPECT_EQ(ReadAll(Path("out")).size(), testing::DefaultOutput(log).size());
 }
+#endif
 
 // One line each: the window's message, the name, and why, as a script's
 // log should keep them.
@@ -311,9 +314,12 @@ TEST_F(ExtractCli, UsageErrorsNameTheFaultInOneLine) {
       {{"--position=29 ", "a", "b"}, "option '--position' takes a whole number, not '29 '"},
       {{"--position", "", "a", "b"}, "option '--position' takes a whole number, not ''"},
       {{"--position=2147483648", "a", "b"}, "option '--position' takes a whole number, not '2147483648'"},
-      // Dashes a word processor made of "--".
+#ifndef _WIN32
+      // Dashes a word processor made of "--" (UTF-8 here; on Windows the
+      // names test types them).
       {{"\u2014quiet", "a", "b"}, "unknown option '\u2014quiet'"},
       {{"a", "\u2013position=3", "b"}, "unknown option '\u2013position'"},
+#endif
 #ifndef _WIN32
       {{"/?"}, "OUTPUT is missing"},  // a file name here
 #endif
