@@ -77,13 +77,19 @@ std::unique_ptr<InputFile> GuardedFiles::OpenInput(const std::string& path) {
   std::unique_ptr<InputFile> input = FileSystemWrapper::OpenInput(path);
   const std::optional<std::string> start = input->Peek(kCompressedMagicLength);
   if (const CompressedFormat* format = start ? CompressedFormatOf(*start) : nullptr) {
-    std::string command = format->Reader;
-    if (path != kStandardStreamName) command += " " + QuotedName(path);
-    command += " | corvalen-extract - ";
-    command += settings_ ? QuotedName(settings_->OutputFileName) : "OUTPUT";
-    throw FileRefusal("Cannot open", path,
-                      std::string("it is compressed with ") + format->Name + ", not a text log; read it with: " +
-                          command);
+    // Appended piece by piece: GCC 12 at -O3 takes "text" + a temporary
+    // for overlapping copies (-Wrestrict).
+    std::string cause = "it is compressed with ";
+    cause += format->Name;
+    cause += ", not a text log; read it with: ";
+    cause += format->Reader;
+    if (path != kStandardStreamName) {
+      cause += ' ';
+      cause += QuotedName(path);
+    }
+    cause += " | corvalen-extract - ";
+    cause += settings_ ? QuotedName(settings_->OutputFileName) : "OUTPUT";
+    throw FileRefusal("Cannot open", path, cause);
   }
   return input;
 }
