@@ -446,7 +446,11 @@ FileSystem& DefaultFileSystem() {
 }
 
 std::optional<std::string> ExistingFileStart(const std::string& path, std::size_t n) {
-  // Non-blocking: a named pipe would otherwise wait here for a writer.
+  // Asked first: opened, a named pipe would let a writer waiting for its
+  // reader go on, only to find it gone.
+  struct stat byName;
+  if (::stat(path.c_str(), &byName) != 0 || !S_ISREG(byName.st_mode)) return std::nullopt;
+  // Non-blocking all the same: it may have become a named pipe since.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   Descriptor guard(fd);

@@ -297,9 +297,14 @@ FileSystem& DefaultFileSystem() {
 
 std::optional<std::string> ExistingFileStart(const std::string& path, std::size_t n) {
   // A name Windows takes for a device is no file, and opening it may reach
-  // a port.
+  // a port or take a named pipe's connection: only what says it is a file
+  // is opened.
   if (IsPlainNullDevice(path) || !DeviceBehindName(path).empty()) return std::nullopt;
-  Handle file(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const std::wstring name = SystemPath(path);
+  if (name.rfind(L"\\\\.\\", 0) == 0 || name.rfind(L"//./", 0) == 0) return std::nullopt;
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+  Handle file(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE || ::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
   std::string bytes(n, '\0');
