@@ -1,6 +1,7 @@
 #include "ExtractCommand.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "File.h"
 #include "GoCommand.h"
+#include "GuardedFiles.h"
 #include "Options.h"
 #include "Process.h"
 #include "ProcessStart.h"
@@ -20,27 +22,23 @@
 #include "RunSettings.h"
 #include "StandardStreams.h"
 #include "StandardText.h"
-#ifdef _WIN32
-#include "WindowsText.h"
-#endif
 
 namespace corvalen {
 namespace {
 
 constexpr const char* kProgram = "corvalen-extract";
 
-// The window's message, then what the system said.
+// The window's message, then what the system said, on one line: a script's
+// log keeps it together.
 int Failure(std::string_view message, std::string_view detail) {
   std::string text(kProgram);
   text += ": ";
   text += message;
-  text += '\n';
   if (!detail.empty()) {
-    text += kProgram;
     text += ": ";
     text += detail;
-    text += '\n';
   }
+  text += '\n';
   WriteAll(STDERR_FILENO, text);
   return 1;
 }
@@ -63,6 +61,10 @@ int UsageError(const std::string& fault) {
 
 // Help and version on standard output: a failed write is a failure.
 int Print(const std::string& text) {
+#ifndef _WIN32
+  // /dev/null stands in for it since the start: the text would be lost.
+  if (ClosedAtStart(STDOUT_FILENO)) return Failure("cannot write to standard output", ErrorText(EBADF));
+#endif
   const int error = WriteAll(STDOUT_FILENO, text);
   if (error == 0) return 0;
   if (ReaderGoneError(error)) EndAsReaderWent();
@@ -71,8 +73,14 @@ int Print(const std::string& text) {
 
 ProgressMode ShownProgress(const Arguments& args) {
   if (args.quiet) return ProgressMode::None;
-  if (args.progress == ProgressMode::Auto && !IsTerminal(STDERR_FILENO)) return ProgressMode::None;
-  return args.progress;
+  if (args.progress != ProgressMode::Auto) return args.progress;
+  if (!IsTerminal(STDERR_FILENO)) return ProgressMode::None;
+  // Statements shown on the same terminal: the line would be drawn among them.
+  const std::string& output = args.texts.OutputFileName;
+  const bool toStandardOutput =
+      output == kStandardStreamName || StandardDescriptorNamed(output) == STDOUT_FILENO;
+  if (toStandardOutput && SameTerminal(STDOUT_FILENO, STDERR_FILENO)) return ProgressMode::None;
+  return ProgressMode::Auto;
 }
 
 std::string Plural(std::int64_t count, const char* noun) {
@@ -104,9 +112,16 @@ class ExtractOutcomes final : public GoFrontEnd {
     }
   }
 
+  // "Cannot open input file 'nosuch.log': No such file or directory"
   void Refused(Refusal refusal, const std::string& cause) override {
     status_ = 1;
-    if (InterruptingSignal() == 0) Failure(RefusalMessage(refusal), cause);
+    if (InterruptingSignal() != 0) return;
+    if (refusal == Refusal::Position) {
+      Failure(RefusalMessage(refusal), cause);
+      return;
+    }
+    const std::string& path = refusal == Refusal::Input ? inputPath_ : outputPath_;
+    Failure(std::string(RefusalMessage(refusal)) + " " + QuotedName(path), cause);
   }
 
   void Busy(bool busy) override {
@@ -172,17 +187,11 @@ int Extract(int argc, char** argv) {
     case Arguments::Action::Version: return Print(VersionText());
     case Arguments::Action::Run: break;
   }
-#ifdef _WIN32
-  // Arguments come as UTF-8; the texts compared with the log are bytes of
-  // the ANSI code page, as a program's narrow arguments are.
-  for (std::string* text : {&args.texts.InsertPrefix, &args.texts.UpdatePrefix, &args.texts.DeletePrefix,
-                            &args.texts.Position, &args.texts.Separator})
-    *text = AnsiFromUtf8(*text);
-#endif
   PrepareSignals();
   StandardStreams files(DefaultFileSystem());
+  GuardedFiles guarded(files, MakeRunSettings(args.texts, args.rules), args.force);
   ExtractOutcomes outcomes(args, files);
-  GoCommand(args.texts, files, outcomes, args.rules);
+  GoCommand(args.texts, guarded, outcomes, args.rules);
   if (const int signal = InterruptingSignal(); signal != 0) {
     outcomes.TellInterruption(signal);
     EndBySignal(signal);

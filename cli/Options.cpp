@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "QuotedName.h"
+#ifdef _WIN32
+#include "WindowsText.h"
+#endif
 
 #ifndef CORVALEN_VERSION
 #define CORVALEN_VERSION "unknown"
@@ -23,12 +26,29 @@ constexpr const char* kDescription =
     "separator and the line end. OUTPUT is created anew. \"-\" as INPUT reads\n"
     "standard input, as OUTPUT writes standard output.\n";
 
+#ifdef _WIN32
+constexpr const char* kFooter =
+    "Option values, INPUT and OUTPUT are taken as typed, blanks included; an\n"
+    "empty value is allowed. Progress, warnings and --stats go to standard\n"
+    "error. Ctrl+C, Ctrl+Break or closing the console stops the run: what was\n"
+    "found is written, one line says so, and the exit status is 0xC000013A.\n"
+    "Exit status: 0 done, 1 failed, 2 bad usage.\n";
+constexpr const char* kProgressHelp =
+    "auto: in a console the percentage, bytes read and\nrate, redrawn in place; elsewhere nothing;\n"
+    "lines: every progress text on a line of its own;\nnone: nothing";
+#else
 constexpr const char* kFooter =
     "Option values, INPUT and OUTPUT are taken byte for byte, blanks included;\n"
     "an empty value is allowed. Progress, warnings and --stats go to standard\n"
     "error. When the reader of standard output leaves, the run stops quietly,\n"
-    "as if ended by SIGPIPE.\n"
+    "as if ended by SIGPIPE. SIGINT, SIGTERM and SIGHUP stop the run: what was\n"
+    "found is written, one line says so, and the signal ends the program.\n"
     "Exit status: 0 done, 1 failed, 2 bad usage.\n";
+constexpr const char* kProgressHelp =
+    "auto: on a terminal the percentage, bytes read and\nrate, redrawn in place (not where the statements\n"
+    "are shown); elsewhere nothing;\n"
+    "lines: every progress text on a line of its own;\nnone: nothing";
+#endif
 
 // One option: a flag when `value` is null, else the name of its value and,
 // where the value is one of a few words, those words.
@@ -68,12 +88,13 @@ const std::vector<Option>& Options() {
         {"--line-end", nullptr, "END", "After the separator: crlf (CR LF) or lf (LF alone)", {"crlf", "lf"},
          [](Arguments& a, const std::string& v) { a.rules.RecordEnd = v == "lf" ? LineEnd::Lf : LineEnd::CrLf; },
          "crlf"},
-        {"--progress", nullptr, "MODE",
-         "auto: on a terminal the percentage, bytes read and\nrate, redrawn in place; elsewhere nothing;\n"
-         "lines: every progress text on a line of its own;\nnone: nothing",
+        {"--progress", nullptr, "MODE", kProgressHelp,
          {"auto", "lines", "none"}, [](Arguments& a, const std::string& v) { a.progress = ProgressOf(v); }, "auto"},
         {"--quiet", "-q", nullptr, "No warnings and no progress (errors are still told)", {},
          [](Arguments& a, const std::string&) { a.quiet = true; }, ""},
+        {"--force", "-f", nullptr,
+         "Write over OUTPUT even when it holds something other\nthan statements (a log, say)", {},
+         [](Arguments& a, const std::string&) { a.force = true; }, ""},
         {"--stats", nullptr, nullptr,
          "At the end, one line: statements written, statements\ncut, bytes read, time taken", {},
          [](Arguments& a, const std::string&) { a.stats = true; }, ""},
@@ -112,8 +133,12 @@ class HelpFormatter final : public CLI::Formatter {
 std::string ParseArguments(const std::vector<std::string>& args, Arguments& arguments) {
   std::vector<const std::string*> operands;
   bool optionsEnded = false;
+  std::string position;  // as given, for the fault
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // An option whose dashes a word processor made into an em or en dash.
+    if (!optionsEnded && (arg.rfind("\u2014", 0) == 0 || arg.rfind("\u2013", 0) == 0))
+      return "unknown option " + QuotedName(arg.substr(0, arg.find('=')));
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
 #ifdef _WIN32
       if (!optionsEnded && arg == "/?") {
@@ -147,9 +172,22 @@ std::string ParseArguments(const std::vector<std::string>& args, Arguments& argu
         std::find(option->choices.begin(), option->choices.end(), value) == option->choices.end()) {
       return "option " + QuotedName(name) + " takes " + Words(option->choices) + ", not " + QuotedName(value);
     }
+    if (option->value != nullptr && option->choices.empty()) {
+      if (std::string_view(option->name) == "--position") position = value;
+#ifdef _WIN32
+      // Compared with the log's bytes, which are the ANSI code page's: a
+      // character it cannot hold would become another one, or '?'.
+      std::string missing;
+      if (!AnsiFromUtf8Exactly(value, value, missing))
+        return "option " + QuotedName(name) + " holds " + QuotedName(missing) + ", which the ANSI code page (" +
+               std::to_string(AnsiCodePage()) + ") cannot hold";
+#endif
+    }
     option->apply(arguments, value);
     if (arguments.action != Arguments::Action::Run) return {};
   }
+  if (!ParsePosition(arguments.texts.Position))
+    return "option '--position' takes a whole number, not " + QuotedName(position);
   if (operands.size() > 2) return "unexpected argument " + QuotedName(*operands[2]);
   if (operands.empty()) return "INPUT and OUTPUT are missing";
   if (operands.size() == 1) return "OUTPUT is missing";

@@ -19,11 +19,14 @@ struct Arguments {
   ProgressMode progress = ProgressMode::Auto;
   bool quiet = false;
   bool stats = false;
+  bool force = false;  // an existing file that is no statements file is written over
 };
 
 // Reads the arguments after the program's name into `arguments`. Returns
 // the fault in one line ("unknown option '--pos'"), empty when they are good.
-// Help and version end the reading where they stand.
+// Help and version end the reading where they stand. On Windows the texts
+// compared with the log come out in the ANSI code page, as the log's bytes
+// are; one that it cannot hold is a fault.
 std::string ParseArguments(const std::vector<std::string>& args, Arguments& arguments);
 
 // What --help and --version print.

@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -37,9 +38,29 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   return TRUE;
 }
 #else
+struct timespec firstSignalAt {};
+
+// A second signal ends the process at once only this long after the first,
+// while the first is still being handled (a write that waits for a reader):
+// one sooner is its twin, as timeout(1) sends the signal to the process and
+// then to its whole group, and would otherwise end the run untold.
+constexpr long kSecondSignalAfterMs = 500;
+
 void OnStopSignal(int signal) {
-  if (interruptingSignal == 0) interruptingSignal = signal;
-  InterruptReads();
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  if (interruptingSignal == 0) {
+    interruptingSignal = signal;
+    firstSignalAt = now;
+    InterruptReads();
+    return;
+  }
+  const long elapsedMs =
+      (now.tv_sec - firstSignalAt.tv_sec) * 1000L + (now.tv_nsec - firstSignalAt.tv_nsec) / 1000000L;
+  if (elapsedMs < kSecondSignalAfterMs) return;
+  // Delivered, by its default action, as soon as this handler returns.
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
 }
 
 bool Ignored(int signal) {
@@ -61,11 +82,11 @@ void PrepareSignals() {
   PrepareReadInterruption();
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
+  // One handler at a time: the first signal's time is theirs alone.
   sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
   // No SA_RESTART: a wait in open (a named pipe without reader) ends too.
-  // SA_RESETHAND: a second signal ends the process at once, should the
-  // first not be enough.
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = 0;
   // SIGHUP too: the terminal closed or the session dropped is no reason to
   // lose what was found.
   for (const int signal : {SIGINT, SIGTERM, SIGHUP})

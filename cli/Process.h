@@ -8,8 +8,9 @@
 namespace corvalen {
 
 // SIGINT, SIGTERM and SIGHUP made to stop the run at its next read, a read that
-// waits included. A signal that was ignored when the process started stays
-// ignored.
+// waits included. A second one ends the process at once when it comes half a
+// second or more after the first; sooner, it is taken for the first's twin.
+// A signal that was ignored when the process started stays ignored.
 void PrepareSignals();
 
 // The signal that stopped the run; 0 when none came.

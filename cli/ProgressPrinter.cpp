@@ -1,6 +1,7 @@
 #include "ProgressPrinter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -37,16 +38,20 @@ ShowProgress ProgressPrinter::Callback() {
 
 void ProgressPrinter::Reading(const InputFile& input) {
   input_ = &input;
+  sizeKnown_ = input.SizeKnown();
   start_ = Clock::now();
 }
 
 void ProgressPrinter::Finish() {
   input_ = nullptr;
   if (mode_ == ProgressMode::Auto && shown_ > 0) {
-    WriteAll(STDERR_FILENO, "\r" + std::string(shown_, ' ') + "\r");
+    std::string blank(shown_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    WriteAll(STDERR_FILENO, blank);
     shown_ = 0;
     last_.clear();
-    lastLine_ = "\n";
+    lastLine_.assign(1, '\n');  // not = "\n", which GCC 12 takes for overlapping copies (-Wrestrict)
   }
   Flush();
 }
@@ -99,17 +104,34 @@ void ProgressPrinter::InPlace(const std::string& text) {
 
 void ProgressPrinter::Draw() {
   drawn_ = Clock::now();
-  std::string line = last_;
+  // The percentage, the bytes read, the rate: as many as the terminal's
+  // width holds, the last dropped first. Of a pipe the size says nothing,
+  // so there is no percentage either.
+  std::string parts[3];
+  if (sizeKnown_ || input_ == nullptr) parts[0] = last_;
   if (input_ != nullptr) {
-    line += "  " + HumanBytes(static_cast<double>(position_));
+    parts[1] = HumanBytes(static_cast<double>(position_));
     const double seconds = std::chrono::duration<double>(drawn_ - start_).count();
-    if (seconds >= 0.1) line += "  " + HumanBytes(static_cast<double>(position_) / seconds) + "/s";
+    if (seconds >= 0.1) parts[2] = HumanBytes(static_cast<double>(position_) / seconds) + "/s";
   }
+  // One column short of the width: a line that fills it wraps on some
+  // terminals, and each redraw would leave a line behind.
+  const std::size_t width = TerminalWidth(STDERR_FILENO);
+  const std::size_t room = width > 1 ? width - 1 : SIZE_MAX;
+  std::string line(1, '\r');
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    const std::size_t gap = line.size() > 1 ? 2 : 0;
+    if (line.size() - 1 + gap + part.size() > room) break;
+    line.append(gap, ' ');
+    line.append(part);
+  }
+  if (line.size() == 1) line.append(parts[0].empty() ? parts[1] : parts[0], 0, room);
   // Blanks over what is left of a longer line before.
-  const std::size_t length = line.size();
-  if (length < shown_) line.append(shown_ - length, ' ');
+  const std::size_t length = line.size() - 1;
+  if (length < shown_) line.append(std::min(shown_, room) - length, ' ');
   shown_ = length;
-  WriteAll(STDERR_FILENO, "\r" + line);
+  WriteAll(STDERR_FILENO, line);
 }
 
 void ProgressPrinter::Flush() {

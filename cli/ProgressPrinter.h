@@ -16,8 +16,9 @@ enum class ProgressMode { Auto, Lines, None };
 
 // Lines are gathered and sent whenever the text changes, so a reader sees
 // each new percentage at once without paying a system call for every
-// repeat. On a terminal (Auto) one line is redrawn in place with the bytes
-// read and the rate: when the percentage changes, and while it stands still
+// repeat. On a terminal (Auto) one line, no wider than the terminal, is
+// redrawn in place with the bytes read and the rate (of a pipe, whose size
+// is unknown, without the percentage): when the percentage changes, and while it stands still
 // (a pipe, a slow share) at most four times a second, looked at only when
 // the run has read more.
 class ProgressPrinter {
@@ -50,6 +51,7 @@ class ProgressPrinter {
   std::unique_ptr<char[]> pending_{new char[kPendingSize]};
   std::size_t pendingSize_ = 0;
   const InputFile* input_ = nullptr;
+  bool sizeKnown_ = true;
   Clock::time_point start_;
   Clock::time_point drawn_;
   std::int64_t position_ = -1;

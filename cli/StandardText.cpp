@@ -5,6 +5,8 @@
 
 #include "WindowsText.h"
 #else
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -53,6 +55,15 @@ bool IsTerminal(int fd) {
   return ::GetConsoleMode(StandardHandle(fd), &mode) != 0;
 }
 
+std::size_t TerminalWidth(int fd) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleScreenBufferInfo(StandardHandle(fd), &info)) return 0;
+  return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+// A process has one console.
+bool SameTerminal(int fd, int other) { return IsTerminal(fd) && IsTerminal(other); }
+
 // No signal to end by: told as any other failure.
 bool ReaderGoneError(int) { return false; }
 #else
@@ -68,6 +79,18 @@ int WriteAll(int fd, std::string_view text) {
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) != 0; }
+
+std::size_t TerminalWidth(int fd) {
+  struct winsize size {};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+bool SameTerminal(int fd, int other) {
+  struct stat a, b;
+  return IsTerminal(fd) && IsTerminal(other) && ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 &&
+         a.st_rdev == b.st_rdev;
+}
 
 bool ReaderGoneError(int error) { return error == EPIPE; }
 #endif

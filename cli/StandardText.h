@@ -2,6 +2,7 @@
 // as they are, on every system.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,14 @@ namespace corvalen {
 int WriteAll(int fd, std::string_view text);
 
 bool IsTerminal(int fd);
+
+// The columns of the terminal or console `fd` is; 0 when it is none or does
+// not tell.
+std::size_t TerminalWidth(int fd);
+
+// Whether two of the standard streams are the same terminal (on Windows:
+// both the console).
+bool SameTerminal(int fd, int other);
 
 // Whether `error` from WriteAll says that nobody reads the stream any more
 // (always false on Windows, which has no SIGPIPE to end by).

@@ -56,8 +56,8 @@ std::string_view FindStatement(std::string_view cutLine, std::int64_t cutLength,
 }
 
 RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
-                       const ShowProgress& show) {
-  RecordWriter writer(output);
+                       const ShowProgress& show, std::unique_ptr<char[]> recordBlock) {
+  RecordWriter writer(output, std::move(recordBlock));
   RunProgress progress(TheInputReader, show);
   LineScanner scanner(settings, writer, progress);
   try {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "File.h"
@@ -41,7 +42,9 @@ struct RunStats {
 // the records found before it are written first. Records are gathered in
 // blocks of kRecordBlock but never held back across a read that may wait
 // (see InputFile::ReadMayWait and TakeReady), nor past the end.
+// `recordBlock`, when given, is the writer's block (kRecordBlock bytes),
+// taken before the statements file was cut.
 RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
-                       const ShowProgress& show);
+                       const ShowProgress& show, std::unique_ptr<char[]> recordBlock = nullptr);
 
 }  // namespace corvalen

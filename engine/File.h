@@ -16,6 +16,15 @@ namespace corvalen {
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // `cause`: why, in the words that follow the file's name in `text`, for
+  // a front end that names the file itself.
+  FileError(const std::string& text, std::string cause) : std::runtime_error(text), cause_(std::move(cause)) {}
+
+  // The cause when one was given, else the whole text.
+  std::string Cause() const { return cause_.empty() ? std::string(what()) : cause_; }
+
+ private:
+  std::string cause_;
 };
 
 // Raised by a read once reads have been interrupted (see InterruptReads).
@@ -90,6 +99,15 @@ class InputFile {
   // Asked anew on every call (the log may grow); none for a file that only
   // a test knows. CreateOutput compares it with the output's.
   virtual std::optional<FileIdentity> Identity() const = 0;
+
+  // Whether Size() tells anything: not for a pipe, a terminal or a device,
+  // whose size is 0 however much they hold.
+  virtual bool SizeKnown() const { return true; }
+
+  // Up to n of the bytes the next Read would give, left to that Read, from
+  // a file that can give them without waiting (a regular file); nullopt
+  // from one that cannot. Not forwarded by wrappers.
+  virtual std::optional<std::string> Peek(std::size_t /*n*/) { return std::nullopt; }
 };
 
 // A statements file, created anew and held unshared while it is open.
@@ -135,6 +153,7 @@ class InputFileWrapper : public InputFile {
   const std::string& Path() const override { return target_->Path(); }
   bool ReadMayWait(std::size_t n) const override { return target_->ReadMayWait(n); }
   std::optional<FileIdentity> Identity() const override { return target_->Identity(); }
+  bool SizeKnown() const override { return target_->SizeKnown(); }
   InputFile& Target() const { return *target_; }
 
  private:
@@ -168,6 +187,14 @@ class FileSystemWrapper : public FileSystem {
 
 // The operating system's files.
 FileSystem& DefaultFileSystem();
+
+// Up to n bytes from the start of the existing regular file `path`, without
+// waiting and without changing it; nullopt when `path` names no regular file
+// (missing, a folder, a named pipe, a device) or it cannot be read.
+std::optional<std::string> ExistingFileStart(const std::string& path, std::size_t n);
+
+// Whether `path` names the log `input` is reading, as CreateOutput tells it.
+bool NamesTheLog(const std::string& path, const InputFile& input);
 
 // "-": standard input as the log and standard output as the statements file,
 // as command-line tools take it. Standard output is written where it stands

@@ -13,12 +13,19 @@ std::string FileFailureText(std::string_view action, std::string_view path, std:
   return text;
 }
 
-std::string LogAsOutputText(std::string_view path) {
-  return QuotedName(path) + " is the log being read, so it cannot be the statements file too";
+FileError FileRefusal(std::string_view action, std::string_view path, std::string cause) {
+  std::string text = FileFailureText(action, path, cause);
+  return FileError(text, std::move(cause));
 }
 
-std::string OutputOfAnotherRunText(std::string_view path) {
-  return QuotedName(path) + " is the statements file of a run still in progress";
+FileError LogAsOutput(std::string_view path) {
+  const std::string why = " the log being read, so it cannot be the statements file too";
+  return FileError(QuotedName(path) + " is" + why, "it is" + why);
+}
+
+FileError OutputOfAnotherRun(std::string_view path) {
+  const std::string why = " the statements file of a run still in progress";
+  return FileError(QuotedName(path) + " is" + why, "it is" + why);
 }
 
 }  // namespace corvalen

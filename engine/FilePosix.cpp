@@ -37,6 +37,10 @@ std::string Describe(const char* action, const std::string& path, int error) {
   return FileFailureText(action, path, std::strerror(error));
 }
 
+FileError Refuse(const char* action, const std::string& path, int error) {
+  return FileRefusal(action, path, std::strerror(error));
+}
+
 // Interruption of reads: the flag, then a byte into a pipe that a read
 // waiting for data polls along with its file.
 std::atomic<bool> readsInterrupted{false};
@@ -135,7 +139,7 @@ void HoldAsLog(const std::string& path, int fd, const struct stat& st) {
   struct flock conflict {};
   if (S_ISREG(st.st_mode) && !RunLock(fd, F_RDLCK, &conflict) && conflict.l_type == F_WRLCK &&
       conflict.l_start == kRunLockByte && conflict.l_len == 1)
-    throw FileError(OutputOfAnotherRunText(path));
+    throw OutputOfAnotherRun(path);
 }
 
 // How a read that may find no data yet waits for it.
@@ -222,6 +226,19 @@ class PosixInputFile final : public InputFile {
   }
 
   std::int64_t Position() const override { return position_; }
+
+  bool SizeKnown() const override { return waiting_ == Waiting::None; }
+
+  std::optional<std::string> Peek(std::size_t n) override {
+    if (waiting_ != Waiting::None) return std::nullopt;
+    std::string bytes(n, '\0');
+    ssize_t got;
+    do got = ::pread(fd_.get(), bytes.data(), n, static_cast<off_t>(start_ + position_));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(got));
+    return bytes;
+  }
 
   std::int64_t Size() override {
     std::int64_t size = 0;
@@ -323,11 +340,11 @@ class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw FileError(Describe("Cannot open", path, errno));
+    if (fd < 0) throw Refuse("Cannot open", path, errno);
     Descriptor guard(fd);
     struct stat st;
-    if (::fstat(fd, &st) != 0) throw FileError(Describe("Cannot open", path, errno));
-    if (S_ISDIR(st.st_mode)) throw FileError(Describe("Cannot open", path, EISDIR));
+    if (::fstat(fd, &st) != 0) throw Refuse("Cannot open", path, errno);
+    if (S_ISDIR(st.st_mode)) throw Refuse("Cannot open", path, EISDIR);
     HoldAsLog(path, fd, st);
     // Pipes, terminals and devices may keep a read waiting: made
     // non-blocking, the wait is a poll that an interruption ends.
@@ -365,27 +382,27 @@ class PosixFileSystem final : public FileSystem {
       // `cat > link` makes it (and known as made by us, as above).
       if (fd < 0) target = LinkTarget(target);
     }
-    if (fd < 0) throw FileError(Describe("Cannot create", path, errno));
+    if (fd < 0) throw Refuse("Cannot create", path, errno);
     auto file = std::make_unique<PosixOutputFile>(path, fd);
-    if (::fstat(fd, &st) != 0) throw FileError(Describe("Cannot create", path, errno));
+    if (::fstat(fd, &st) != 0) throw Refuse("Cannot create", path, errno);
     if (!created) Check(path, st, input, [fd](struct stat& s) { return ::fstat(fd, &s) == 0; });
     if (S_ISREG(st.st_mode)) {
       if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        throw FileError(Describe("Cannot create", path, EBUSY));
-      if (!RunLock(fd, F_WRLCK)) throw FileError(Describe("Cannot create", path, EBUSY));
+        throw Refuse("Cannot create", path, EBUSY);
+      if (!RunLock(fd, F_WRLCK)) throw Refuse("Cannot create", path, EBUSY);
     }
     // Truncating a file that is already empty is not only useless: ext4
     // takes it for a rewrite in place and flushes the file when it closes.
     if (S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0)
-      throw FileError(Describe("Cannot create", path, errno));
+      throw Refuse("Cannot create", path, errno);
     return file;
   }
 
  private:
   template <typename StatOutput>
   static void Check(const std::string& path, const struct stat& st, const InputFile& input, StatOutput statOutput) {
-    if (IsTheLog(input, statOutput)) throw FileError(LogAsOutputText(path));
-    if (ReadOnly(st)) throw FileError(Describe("Cannot create", path, EACCES));
+    if (IsTheLog(input, statOutput)) throw LogAsOutput(path);
+    if (ReadOnly(st)) throw Refuse("Cannot create", path, EACCES);
   }
 };
 
@@ -395,11 +412,11 @@ std::unique_ptr<InputFile> OpenStandardInput() {
   // A copy of the descriptor, so that closing the log leaves standard input
   // to whoever else shares it.
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0) throw FileError(Describe("Cannot open", kStandardStreamName, errno));
+  if (fd < 0) throw Refuse("Cannot open", kStandardStreamName, errno);
   Descriptor guard(fd);
   struct stat st;
-  if (::fstat(fd, &st) != 0) throw FileError(Describe("Cannot open", kStandardStreamName, errno));
-  if (S_ISDIR(st.st_mode)) throw FileError(Describe("Cannot open", kStandardStreamName, EISDIR));
+  if (::fstat(fd, &st) != 0) throw Refuse("Cannot open", kStandardStreamName, errno);
+  if (S_ISDIR(st.st_mode)) throw Refuse("Cannot open", kStandardStreamName, EISDIR);
   // A file given as standard input is held as one given by name (the lock
   // is on the open file, which the shell opened for us alone).
   HoldAsLog(kStandardStreamName, fd, st);
@@ -414,18 +431,46 @@ std::unique_ptr<InputFile> OpenStandardInput() {
 
 std::unique_ptr<OutputFile> CreateStandardOutput(const InputFile& input) {
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0) throw FileError(Describe("Cannot create", kStandardStreamName, errno));
+  if (fd < 0) throw Refuse("Cannot create", kStandardStreamName, errno);
   auto file = std::make_unique<PosixOutputFile>(kStandardStreamName, fd);
   // Written where it stands, never truncated (">>" appends), but never the
   // log itself either.
   if (IsTheLog(input, [fd](struct stat& s) { return ::fstat(fd, &s) == 0 && S_ISREG(s.st_mode); }))
-    throw FileError(LogAsOutputText(kStandardStreamName));
+    throw LogAsOutput(kStandardStreamName);
   return file;
 }
 
 FileSystem& DefaultFileSystem() {
   static PosixFileSystem fileSystem;
   return fileSystem;
+}
+
+std::optional<std::string> ExistingFileStart(const std::string& path, std::size_t n) {
+  // Asked first: opened, a named pipe would let a writer waiting for its
+  // reader go on, only to find it gone.
+  struct stat byName;
+  if (::stat(path.c_str(), &byName) != 0 || !S_ISREG(byName.st_mode)) return std::nullopt;
+  // Non-blocking all the same: it may have become a named pipe since.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  Descriptor guard(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string bytes(n, '\0');
+  std::size_t have = 0;
+  while (have < n) {
+    const ssize_t got = ::pread(fd, bytes.data() + have, n - have, static_cast<off_t>(have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
+bool NamesTheLog(const std::string& path, const InputFile& input) {
+  return IsTheLog(input, [&](struct stat& s) { return ::stat(path.c_str(), &s) == 0; });
 }
 
 void InterruptReads() noexcept {

@@ -129,7 +129,7 @@ TEST_F(FilePosixTest, TheLogItselfIsNeverOpenedAsOutput) {
       files_.CreateOutput(c.output, *input);
       ADD_FAILURE() << "the log was opened as its own output";
     } catch (const FileError& e) {
-      EXPECT_EQ(e.what(), LogAsOutputText(c.output));
+      EXPECT_EQ(e.what(), std::string(LogAsOutput(c.output).what()));
     }
     ASSERT_EQ(ReadAll(Path("log")), log);
   }
@@ -220,7 +220,7 @@ TEST_F(FilePosixTest, StandardInputThatIsAFileIsHeldAsALog) {
     OpenStandardInput();
     ADD_FAILURE() << "another run's statements file was taken as the log";
   } catch (const FileError& e) {
-    EXPECT_EQ(e.what(), OutputOfAnotherRunText(kStandardStreamName));
+    EXPECT_EQ(e.what(), std::string(OutputOfAnotherRun(kStandardStreamName).what()));
   }
   ASSERT_EQ(::dup2(savedInput, STDIN_FILENO), STDIN_FILENO);
   ::close(savedInput);
@@ -243,7 +243,7 @@ TEST_F(FilePosixTest, TheLogIsKnownThroughAnyWrapper) {
     files_.CreateOutput(Path("log"), input);
     FAIL() << "the log was opened as its own output";
   } catch (const FileError& e) {
-    EXPECT_EQ(e.what(), LogAsOutputText(Path("log")));
+    EXPECT_EQ(e.what(), std::string(LogAsOutput(Path("log")).what()));
   }
   EXPECT_EQ(ReadAll(Path("log")), "line\n");
 }
@@ -291,7 +291,7 @@ TEST_F(FilePosixTest, LocksTheLogsWriterHoldsNeverStopTheReadOurOwnDo) {
     files_.OpenInput(Path("out"));
     FAIL() << "a statements file being written was opened as a log";
   } catch (const FileError& e) {
-    EXPECT_EQ(e.what(), OutputOfAnotherRunText(Path("out")));
+    EXPECT_EQ(e.what(), std::string(OutputOfAnotherRun(Path("out")).what()));
   }
   auto log = files_.OpenInput(Path("log"));
   EXPECT_THROW(files_.CreateOutput(Path("log"), *other), FileError);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "DeviceNames.h"
 #include "File.h"
@@ -35,7 +36,13 @@ std::string Describe(const char* action, const std::string& path, DWORD error) {
   return FileFailureText(action, path, SystemMessage(error));
 }
 
+FileError Refuse(const char* action, const std::string& path, DWORD error) {
+  return FileRefusal(action, path, SystemMessage(error));
+}
+
 std::atomic<bool> readsInterrupted{false};
+
+constexpr const char* kLogUnknown = "Windows does not tell whether it is the log being read, so it is not written";
 
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   FileIdentity id;
@@ -63,6 +70,41 @@ class Handle {
  private:
   HANDLE handle_;
 };
+
+// The file behind a handle, by its volume and index. A handle handed over
+// does not always answer GetFileInformationByHandle: Wine's standard handles
+// over a shell's redirections fail with ERROR_INVALID_HANDLE, and Windows
+// asks for the right to read attributes, which a handle that cmd opened for
+// writing alone lacks. The file's id is asked next (no right needed; Wine
+// gives the index but volume 0, which Same takes for any volume), and last
+// the file is opened again by its final path, asking only for the right to
+// read attributes, which no sharing mode denies.
+std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileInformationByHandle(handle, &info)) return IdentityOf(info);
+  FILE_ID_INFO id;
+  if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    FileIdentity identity;
+    identity.Device = id.VolumeSerialNumber;
+    std::memcpy(&identity.Inode, id.FileId.Identifier, sizeof identity.Inode);  // the index, as above
+    return identity;
+  }
+  const DWORD n = ::GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0) return std::nullopt;
+  std::wstring path(n, L'\0');
+  const DWORD got = ::GetFinalPathNameByHandleW(handle, path.data(), n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (got == 0 || got >= n) return std::nullopt;
+  path.resize(got);
+  Handle again(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (again.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(again.get(), &info)) return std::nullopt;
+  return IdentityOf(info);
+}
+
+// The same file, by volume and index; a volume of 0 is one not told.
+bool Same(const FileIdentity& a, const FileIdentity& b) {
+  return a.Inode == b.Inode && (a.Device == b.Device || a.Device == 0 || b.Device == 0);
+}
 
 // ReadFile and WriteFile count in 32 bits.
 constexpr std::size_t kLargestTransfer = 1u << 30;
@@ -98,10 +140,23 @@ class Win32InputFile final : public InputFile {
 
   const std::string& Path() const override { return path_; }
 
-  std::optional<FileIdentity> Identity() const override {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(handle_.get(), &info)) return std::nullopt;
-    return IdentityOf(info);
+  std::optional<FileIdentity> Identity() const override { return IdentityOfHandle(handle_.get()); }
+
+  bool SizeKnown() const override { return ::GetFileType(handle_.get()) == FILE_TYPE_DISK; }
+
+  std::optional<std::string> Peek(std::size_t n) override {
+    if (!SizeKnown()) return std::nullopt;
+    const LARGE_INTEGER zero{};
+    LARGE_INTEGER at;
+    if (!::SetFilePointerEx(handle_.get(), zero, &at, FILE_CURRENT)) return std::nullopt;
+    std::string bytes(std::min(n, kLargestTransfer), '\0');
+    DWORD got = 0;
+    const bool read = ::ReadFile(handle_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    if (!::SetFilePointerEx(handle_.get(), at, nullptr, FILE_BEGIN))
+      throw FileError(Describe("Cannot read", path_, ::GetLastError()));
+    if (!read) return std::nullopt;
+    bytes.resize(got);
+    return bytes;
   }
 
  private:
@@ -147,14 +202,14 @@ class Win32FileSystem final : public FileSystem {
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override {
     const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw FileError(Describe("Cannot open", path, ::GetLastError()));
+    if (handle == INVALID_HANDLE_VALUE) throw Refuse("Cannot open", path, ::GetLastError());
     Handle guard(handle);
     // Folders do not open without backup semantics; this keeps it so
     // whatever a file system's driver does.
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileInformationByHandle(handle, &info) &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      throw FileError(Describe("Cannot open", path, ERROR_ACCESS_DENIED));
+      throw Refuse("Cannot open", path, ERROR_ACCESS_DENIED);
     return std::make_unique<Win32InputFile>(path, guard.release());
   }
 
@@ -164,38 +219,40 @@ class Win32FileSystem final : public FileSystem {
     if (!IsPlainNullDevice(path)) {
       const std::string device = DeviceBehindName(path);
       if (!device.empty())
-        throw FileError(FileFailureText("Cannot create", path, "Windows takes this name for the device " + device +
-                                                                   ", not for a file"));
+        throw FileRefusal("Cannot create", path, "Windows takes this name for the device " + device + ", not for a file");
     }
     const std::wstring name = SystemPath(path);
     // The sharing modes would refuse the log too; asked first, so that the
-    // user is told it is the log rather than a sharing violation.
-    if (IsTheLog(path, input)) throw FileError(LogAsOutputText(path));
+    // user is told it is the log rather than a sharing violation. They do
+    // not guard a log handed over as standard input (Wine's over a shell's
+    // redirection carries none): a file that may be that log is refused.
+    if (IsTheLog(path, input)) throw LogAsOutput(path);
+    if (input.SizeKnown() && !input.Identity() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
+      throw FileRefusal("Cannot create", path, kLogUnknown);
     // Windows refuses to overwrite a read-only file, but Wine run by root
     // does not.
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-      throw FileError(Describe("Cannot create", path, ERROR_ACCESS_DENIED));
+      throw Refuse("Cannot create", path, ERROR_ACCESS_DENIED);
     // Shared with nobody: the open fails with a sharing violation, before
     // truncating, while any handle to the file is open (the log included).
     const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw FileError(Describe("Cannot create", path, ::GetLastError()));
+    if (handle == INVALID_HANDLE_VALUE) throw Refuse("Cannot create", path, ::GetLastError());
     return std::make_unique<Win32OutputFile>(path, handle);
   }
 
- private:
+ public:
   static bool IsTheLog(const std::string& path, const InputFile& input) {
     const std::optional<FileIdentity> log = input.Identity();
     if (!log) return false;
     // No access asked: opens whoever holds the file, touches nothing.
     Handle existing(::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (existing.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(existing.get(), &info)) return false;
-    const FileIdentity output = IdentityOf(info);
-    return output.Device == log->Device && output.Inode == log->Inode;
+    if (existing.get() == INVALID_HANDLE_VALUE) return false;
+    const std::optional<FileIdentity> output = IdentityOfHandle(existing.get());
+    return output && Same(*output, *log);
   }
 };
 
@@ -213,21 +270,22 @@ HANDLE CopyOfStandardHandle(DWORD which) {
 
 std::unique_ptr<InputFile> OpenStandardInput() {
   const HANDLE handle = CopyOfStandardHandle(STD_INPUT_HANDLE);
-  if (handle == INVALID_HANDLE_VALUE) throw FileError(Describe("Cannot open", kStandardStreamName, ::GetLastError()));
+  if (handle == INVALID_HANDLE_VALUE) throw Refuse("Cannot open", kStandardStreamName, ::GetLastError());
   return std::make_unique<Win32InputFile>(kStandardStreamName, handle);
 }
 
 std::unique_ptr<OutputFile> CreateStandardOutput(const InputFile& input) {
   const HANDLE handle = CopyOfStandardHandle(STD_OUTPUT_HANDLE);
-  if (handle == INVALID_HANDLE_VALUE) throw FileError(Describe("Cannot create", kStandardStreamName, ::GetLastError()));
+  if (handle == INVALID_HANDLE_VALUE) throw Refuse("Cannot create", kStandardStreamName, ::GetLastError());
   auto file = std::make_unique<Win32OutputFile>(kStandardStreamName, handle);
   // The sharing modes do not apply to a handle handed over: the identity
-  // tells whether it is the log.
-  BY_HANDLE_FILE_INFORMATION info;
-  const std::optional<FileIdentity> log = input.Identity();
-  if (log && ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info)) {
-    const FileIdentity output = IdentityOf(info);
-    if (output.Device == log->Device && output.Inode == log->Inode) throw FileError(LogAsOutputText(kStandardStreamName));
+  // tells whether it is the log, and a file that cannot be told from it is
+  // refused (appended to itself, the log would grow until the disk is full).
+  if (::GetFileType(handle) == FILE_TYPE_DISK) {
+    const std::optional<FileIdentity> output = IdentityOfHandle(handle);
+    const std::optional<FileIdentity> log = input.Identity();
+    if (!output || (!log && input.SizeKnown())) throw FileRefusal("Cannot create", kStandardStreamName, kLogUnknown);
+    if (log && Same(*output, *log)) throw LogAsOutput(kStandardStreamName);
   }
   return file;
 }
@@ -236,6 +294,33 @@ FileSystem& DefaultFileSystem() {
   static Win32FileSystem fileSystem;
   return fileSystem;
 }
+
+std::optional<std::string> ExistingFileStart(const std::string& path, std::size_t n) {
+  // A name Windows takes for a device is no file, and opening it may reach
+  // a port or take a named pipe's connection: only what says it is a file
+  // is opened.
+  if (IsPlainNullDevice(path) || !DeviceBehindName(path).empty()) return std::nullopt;
+  const std::wstring name = SystemPath(path);
+  if (name.rfind(L"\\\\.\\", 0) == 0 || name.rfind(L"//./", 0) == 0) return std::nullopt;
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+  Handle file(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE || ::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
+  std::string bytes(n, '\0');
+  std::size_t have = 0;
+  while (have < n) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min(n - have, kLargestTransfer));
+    if (!::ReadFile(file.get(), bytes.data() + have, want, &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    have += got;
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
+bool NamesTheLog(const std::string& path, const InputFile& input) { return Win32FileSystem::IsTheLog(path, input); }
 
 // Nothing here interrupts a read that waits; a read after the flag throws.
 void InterruptReads() noexcept { readsInterrupted.store(true); }

@@ -127,7 +127,7 @@ TEST_F(FileWin32Test, TheLogItselfIsNeverOpenedAsOutput) {
       files_.CreateOutput(other, *input);
       ADD_FAILURE() << other << " was opened as output";
     } catch (const FileError& e) {
-      EXPECT_EQ(e.what(), LogAsOutputText(other));  // told as the log, not as a sharing violation
+      EXPECT_EQ(e.what(), std::string(LogAsOutput(other).what()));  // told as the log, not as a sharing violation
     }
     EXPECT_EQ(ReadAll(Path("log")), log) << other;
   }

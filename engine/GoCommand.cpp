@@ -45,6 +45,7 @@ class ShownLog final : public InputFile {
   const std::string& Path() const override { return log_.Path(); }
   bool ReadMayWait(std::size_t n) const override { return log_.ReadMayWait(n); }
   std::optional<FileIdentity> Identity() const override { return log_.Identity(); }
+  bool SizeKnown() const override { return log_.SizeKnown(); }
 
  private:
   InputFile& log_;
@@ -64,6 +65,35 @@ const std::locale& Utf8Locale() {
 }
 
 #endif
+
+// Why a file was refused, in the words after its name.
+std::string RefusalCause(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const FileError& e) {
+    return e.Cause();
+  } catch (...) {
+    return ExceptionText(failure);
+  }
+}
+
+// Room for what the run takes in small pieces once the statements file is
+// cut (the line carried across blocks, the progress texts, the front end's):
+// held while the files are opened and given back just before the run.
+constexpr std::size_t kRunReserve = 256 * 1024;
+
+// Memory taken now and given back at the end of its scope. Called as a
+// function, so that the compiler cannot leave out the pair.
+class Reserve {
+ public:
+  explicit Reserve(std::size_t size) : memory_(::operator new(size)) {}
+  Reserve(const Reserve&) = delete;
+  Reserve& operator=(const Reserve&) = delete;
+  ~Reserve() { ::operator delete(memory_); }
+
+ private:
+  void* memory_;
+};
 
 }  // namespace
 
@@ -100,18 +130,32 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
   try {
     input = files.OpenInput(settings->InputFileName);
   } catch (...) {
-    frontEnd.Refused(Refusal::Input, ExceptionText(std::current_exception()));
+    frontEnd.Refused(Refusal::Input, RefusalCause(std::current_exception()));
     return GoOutcome::Refused;
   }
   TheInputReader.Reset();
 
   std::unique_ptr<OutputFile> output;
+  std::unique_ptr<char[]> recordBlock;
+  std::optional<Reserve> reserve;
+  try {
+    // Taken before the output is cut: out of memory, the run fails with the
+    // file as it was. The wrapper forwards the log's identity, which the
+    // output's checks compare with.
+    input = std::make_unique<ReadAheadInput>(std::move(input));
+    recordBlock.reset(new char[kRecordBlock]);
+    reserve.emplace(kRunReserve);
+  } catch (...) {
+    frontEnd.Refused(Refusal::Output, RefusalCause(std::current_exception()));
+    return GoOutcome::Refused;
+  }
   try {
     output = files.CreateOutput(settings->OutputFileName, *input);
   } catch (...) {
-    frontEnd.Refused(Refusal::Output, ExceptionText(std::current_exception()));
+    frontEnd.Refused(Refusal::Output, RefusalCause(std::current_exception()));
     return GoOutcome::Refused;  // the input closes here, once the message is gone
   }
+  reserve.reset();
 
   std::optional<std::string> failure;
   RunStats stats;
@@ -119,11 +163,9 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
     BusyState busy(frontEnd);
     std::unique_ptr<ShownLog> shown;  // the front end may look at it until Busy(false)
     try {
-      // Wrapped only now: the output's checks compare with the file itself.
-      input = std::make_unique<ReadAheadInput>(std::move(input));
       shown = std::make_unique<ShownLog>(*input);
       frontEnd.Reading(*shown);
-      stats = ExtractionRun(*settings, *input, *output, frontEnd.Progress());
+      stats = ExtractionRun(*settings, *input, *output, frontEnd.Progress(), std::move(recordBlock));
     } catch (...) {
       failure = ExceptionText(std::current_exception());
     }

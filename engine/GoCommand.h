@@ -30,9 +30,10 @@ class GoFrontEnd {
   // The settings are good; nothing is open yet.
   virtual void Starting(const RunSettings& /*settings*/) {}
 
-  // Nothing was created or truncated. `cause` is what the system said, empty
-  // for the position. An output refusal is told while the input is still
-  // open: it is closed when this returns.
+  // Nothing was created or truncated. `cause` is why, in the words that
+  // follow the file's name ("No such file or directory"; FileError::Cause),
+  // empty for the position. An output refusal is told while the input is
+  // still open: it is closed when this returns.
   virtual void Refused(Refusal refusal, const std::string& cause) = 0;
 
   // On once both files are open, off once both are closed.

@@ -11,11 +11,17 @@
 #endif
 
 namespace corvalen {
+namespace {
+
+bool closedAtStart[3] = {false, false, false};
+
+}  // namespace
 
 bool PrepareProcess() {
 #ifndef _WIN32
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    closedAtStart[fd] = true;
     // The lowest free descriptor, so this one: those below are open.
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened < 0) return false;
@@ -30,6 +36,8 @@ bool PrepareProcess() {
 #endif
   return true;
 }
+
+bool ClosedAtStart(int fd) { return fd >= 0 && fd <= 2 && closedAtStart[fd]; }
 
 int RunGuarded(const std::function<int()>& body, const std::function<void(const std::string&)>& tell) noexcept {
   try {

@@ -19,6 +19,11 @@ namespace corvalen {
 // Windows.
 bool PrepareProcess();
 
+// Whether standard descriptor `fd` (0 to 2) was closed when PrepareProcess
+// found it, and so is /dev/null now: nothing may be read from or written to
+// it as if it were the stream asked for. Always false on Windows.
+bool ClosedAtStart(int fd);
+
 // Runs a program's body. An exception that leaves it (no descriptor left
 // for a pipe made at the start, memory run out) is told through `tell`, in
 // the words a failed run would use (ExceptionText), and gives exit status 1,

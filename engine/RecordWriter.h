@@ -25,7 +25,9 @@ inline constexpr std::size_t kRecordBlock = 256 * 1024;
 // 65000 bytes 40).
 class RecordWriter {
  public:
-  explicit RecordWriter(OutputFile& output) : output_(output), block_(new char[kRecordBlock]) {}
+  // `block`: kRecordBlock bytes taken beforehand, or none to take them now.
+  explicit RecordWriter(OutputFile& output, std::unique_ptr<char[]> block = nullptr)
+      : output_(output), block_(block ? std::move(block) : std::unique_ptr<char[]>(new char[kRecordBlock])) {}
 
   void Add(std::string_view statement, std::string_view separator, std::string_view end) {
     const std::size_t size = statement.size() + separator.size() + end.size();

@@ -6,7 +6,9 @@
 # results with the Linux build in build/ when it is there (scripts/test.sh
 # builds it first).
 # CORVALEN_WINDOWS_ARCHS picks the builds ("x86_64 i686" by default),
-# CORVALEN_WINDOWS_BUILD_ROOT the folder of their build-win64/ and build-win32/.
+# CORVALEN_WINDOWS_BUILD_ROOT the folder of their build-win64/ and build-win32/
+# (and of the release builds of the programs alone, build-win64-release/ and
+# build-win32-release/, built with warnings as errors, not tested).
 # Where the kernel runs no 32-bit programs (scripts/runs-32bit.sh), 32-bit
 # Wine cannot run either: the 32-bit build is still made, its tests are not run.
 # shellcheck source=scripts/lib.sh
@@ -111,6 +113,12 @@ for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=$discovery \
     -DCORVALEN_LINUX_EXTRACT="$compare"
   timed "Windows $arch: building" cmake --build "$build"
+  # The programs as they are shipped (Release, -O3), where GCC 12 warns of
+  # what -O2 does not look at: warnings are errors there too.
+  timed "Windows $arch: configuring the release build $build-release" cmake -S . -B "$build-release" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCORVALEN_WERROR=ON -DCORVALEN_BUILD_UI=OFF -DBUILD_TESTING=OFF
+  timed "Windows $arch: building the release build" cmake --build "$build-release"
   if [ $run = no ]; then
     echo "Windows $arch: built in $(($(date +%s) - started)) s; its tests were NOT run: ${runs32#no: }, which 32-bit Wine needs."
     continue

@@ -16,6 +16,7 @@
 #include "Extractor.h"
 #include "GeneratedLogs.h"
 #include "MemoryFiles.h"
+#include "QuotedName.h"
 #include "Subprocess.h"
 #include "TempFiles.h"
 
@@ -90,7 +91,7 @@ TEST_F(ExtractCli, InputAndOutputAreTheNamesAsGiven) {
       fs::remove(Path(c.created));
     } else {
       EXPECT_TRUE(made.empty());
-      EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open input file\n", 0), 0u) << r.err;
+      EXPECT_EQ(r.err, "corvalen-extract: Cannot open input file " + QuotedName(c.input) + ": No such file or directory\n");
     }
   }
 }
@@ -200,28 +201,74 @@ TEST_F(ExtractCli, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
 }
 #endif
 
+#ifndef _WIN32
+// A terminal made by script(1), which a Windows build cannot start.
+// On a terminal the line is drawn only where it cannot land among the
+// statements, no wider than the terminal, and of a pipe, whose size is not
+// known, with the bytes alone.
+TEST_F(ExtractCli, OnATerminalTheLineKeepsOffTheStatementsFitsAndNamesNoShareOfAPipe) {
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) is not installed";
+  std::string log;
+  while (log.size() < 3000000) log += kLead + "DELETE FROM TESTDTA.F3 WHERE K=" + std::to_string(log.size()) + "\n";
+  Write(Path("log"), log);
+  const std::string extract = testing::ExtractorPath();
+  const auto onTerminal = [&](const std::string& command) {
+    const ProcessResult r = RunProcess({"/usr/bin/script", "-qec", command, "/dev/null"});
+    EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+    return r.out;
+  };
+  // Statements on the same terminal: no line among them.
+  const std::string shown = onTerminal(extract + " " + Path("log") + " -");
+  EXPECT_NE(shown.find("DELETE FROM TESTDTA.F3"), std::string::npos);
+  EXPECT_EQ(shown.find('%'), std::string::npos) << shown.substr(0, 200);
+  // Ten columns: never more than nine drawn.
+  const std::string narrow = onTerminal("stty cols 10; " + extract + " " + Path("log") + " " + Path("out"));
+  ASSERT_NE(narrow.find('%'), std::string::npos) << narrow;
+  std::size_t longest = 0;
+  for (std::size_t at = 0; at < narrow.size();) {
+    const std::size_t end = std::min(narrow.find('\r', at), narrow.size());
+    longest = std::max(longest, end - at);
+    at = end + 1;
+  }
+  EXPECT_LE(longest, 9u) << narrow;
+  // A pipe: bytes, no share of a size nobody knows.
+  const std::string piped = onTerminal("cat " + Path("log") + " | " + extract + " - " + Path("out"));
+  EXPECT_NE(piped.find(" B"), std::string::npos) << piped;
+  EXPECT_EQ(piped.find('%'), std::string::npos) << piped;
+  EXPECT_EQ(ReadAll(Path("out")).size(), testing::DefaultOutput(log).size());
+}
+#endif
+
+// One line each: the window's message, the name, and why, as a script's
+// log should keep them.
 TEST_F(ExtractCli, FailuresBeforeTheRunUseTheWindowsMessagesAndTouchNothing) {
   Write(Path("log"), kLead + "UPDATE TESTDTA.F1 SET A=1\n");
   Write(Path("existing"), "keep me");
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    std::string cause;  // the system's words, here those of Linux
   } cases[] = {
-      {{"--position", "abc", Path("missing"), Path("new1")}, "corvalen-extract: Position is not a valid number\n"},
-      {{"--position", "29 ", Path("log"), Path("new2")}, "corvalen-extract: Position is not a valid number\n"},
-      {{Path("missing"), Path("existing")}, "corvalen-extract: Cannot open input file\n"},
-      {{dir_.string(), Path("new3")}, "corvalen-extract: Cannot open input file\n"},
-      {{Path("log"), Path("no/folder/out")}, "corvalen-extract: Cannot open output file\n"},
-      {{Path("log"), Path("log")}, "corvalen-extract: Cannot open output file\n"},
+      {{Path("missing"), Path("existing")}, "Cannot open input file '" + Path("missing") + "': ",
+       "No such file or directory"},
+      {{dir_.string(), Path("new3")}, "Cannot open input file '" + dir_.string() + "': ", "Is a directory"},
+      {{Path("log"), Path("no/folder/out")}, "Cannot open output file '" + Path("no/folder/out") + "': ",
+       "No such file or directory"},
+      {{Path("log"), Path("log")}, "Cannot open output file '" + Path("log") + "': ",
+       "it is the log being read, so it cannot be the statements file too"},
   };
   for (const Case& c : cases) {
     const ProcessResult r = Extract(c.args);
     EXPECT_EQ(r.status, 1) << c.message;
-    EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << r.err;
+    EXPECT_EQ(r.err.rfind("corvalen-extract: " + c.message, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+#ifndef _WIN32
+    EXPECT_EQ(r.err, "corvalen-extract: " + c.message + c.cause + "\n");
+#endif
   }
   EXPECT_EQ(ReadAll(Path("existing")), "keep me");
   EXPECT_EQ(ReadAll(Path("log")), kLead + "UPDATE TESTDTA.F1 SET A=1\n");
-  for (const char* name : {"new1", "new2", "new3"}) EXPECT_FALSE(fs::exists(Path(name))) << name;
+  EXPECT_FALSE(fs::exists(Path("new3")));
 }
 
 TEST_F(ExtractCli, AFullDiskIsReportedAsAFailure) {
@@ -262,6 +309,17 @@ TEST_F(ExtractCli, UsageErrorsNameTheFaultInOneLine) {
       {{"--line-end", "lf\n", "a", "b"}, "option '--line-end' takes crlf or lf, not 'lf'$'\\n'"},
       {{"--bogus\n", "a", "b"}, "unknown option '--bogus'$'\\n'"},  // still one line
       {{"--bogus", "--help"}, "unknown option '--bogus'"},  // the first fault wins
+      // The window's check of the position, made before anything else.
+      {{"--position", "abc", "missing", "new1"}, "option '--position' takes a whole number, not 'abc'"},
+      {{"--position=29 ", "a", "b"}, "option '--position' takes a whole number, not '29 '"},
+      {{"--position", "", "a", "b"}, "option '--position' takes a whole number, not ''"},
+      {{"--position=2147483648", "a", "b"}, "option '--position' takes a whole number, not '2147483648'"},
+#ifndef _WIN32
+      // Dashes a word processor made of "--" (UTF-8 here; on Windows the
+      // names test types them).
+      {{"\u2014quiet", "a", "b"}, "unknown option '\u2014quiet'"},
+      {{"a", "\u2013position=3", "b"}, "unknown option '\u2013position'"},
+#endif
 #ifndef _WIN32
       {{"/?"}, "OUTPUT is missing"},  // a file name here
 #endif
@@ -287,9 +345,19 @@ TEST_F(ExtractCli, HelpAndVersion) {
       EXPECT_EQ(help.status, 0) << flag;
       EXPECT_EQ(help.out.rfind("Usage: corvalen-extract [OPTIONS] INPUT OUTPUT\n", 0), 0u) << help.out;
       for (const char* option : {"--insert", "--update", "--delete", "--position", "--separator", "--line-end",
-                                 "--progress", "--quiet", "--stats", "--version", "SIGPIPE",
+                                 "--progress", "--quiet", "--stats", "--version", "-f,--force",
                                  "Exit status: 0 done, 1 failed, 2 bad usage."})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+      // Each system's words: a console and Ctrl+C on Windows, which has no
+      // terminals or signals to speak of.
+#ifdef _WIN32
+      for (const char* word : {"in a console", "Ctrl+C", "0xC000013A"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+      for (const char* word : {"terminal", "SIG"}) EXPECT_EQ(help.out.find(word), std::string::npos) << word;
+#else
+      for (const char* word : {"on a terminal", "SIGPIPE", "SIGINT, SIGTERM and SIGHUP"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+#endif
       EXPECT_EQ(help.err, "");
     }
   }
@@ -332,6 +400,7 @@ TEST_F(ExtractCli, OptionValuesInBothFormsEmptyLastWinsAndDashLike) {
       {{"--position=1", "--insert", " -x", "--update=--- upd t "}, ""},  // blanks are kept
   };
   for (const Case& c : cases) {
+    fs::remove(Path("out"));  // each run has a separator of its own
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"--progress=none", Path("log"), Path("out")});
     const ProcessResult r = Extract(args);
@@ -400,6 +469,118 @@ TEST_F(ExtractCli, StatsLineCountsAKnownLog) {
       << none.err;
 }
 
+// An existing file that is not empty and does not begin as this run's
+// statements file would (the two names swapped, a log given as the output)
+// is left as it is, unless --force says otherwise.
+TEST_F(ExtractCli, AnOutputThatHoldsSomethingElseIsLeftUnlessForced) {
+  const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1\r\n";
+  Write(Path("log"), log);
+  const std::string longest = std::string(5000, 's');
+  struct Case {
+    std::string existing;
+    std::vector<std::string> options;
+    bool written;
+  } cases[] = {
+      {"", {}, true},
+      {"UPDATE TESTDTA.F9 SET B=2;\r\n", {}, true},
+      {"U;\r\nanything after the first record\n\x01\x02", {}, true},
+      {longest + ";\r\n", {}, true},                                  // the longest statement
+      {longest + "s;\r\n", {}, false},                                // longer than a statement can be
+      {"UPDATE TESTDTA.F9 SET B=2;\n", {}, false},                    // another run's line end
+      {"UPDATE TESTDTA.F9 SET B=2;\n", {"--line-end=lf"}, true},
+      {"UPDATE TESTDTA.F9 SET B=2;\r\n", {"--line-end=lf"}, false},
+      {"UPDATE TESTDTA.F9 SET B=2;\r\n", {"--separator=|"}, false},  // another run's separator
+      {"UPDATE TESTDTA.F9 SET B=2|;\r\n", {"--separator=|;"}, true},
+      {"UPDATE TESTDTA.F9 SET B=2\r\n", {"--separator="}, true},
+      {"UPDATE X;\n\r\n", {"--separator=;\n"}, true},                // a separator that ends a line
+      {";\r\n", {}, false},                                           // no statement before it
+      {"UPDATE TESTDTA.F9 SET B=2;", {}, false},                      // no line end
+      {log, {}, false},                                               // a log
+      {log, {"--force"}, true},
+      {log, {"-f"}, true},
+      {std::string(70000, '\0'), {}, false},
+      {std::string(70000, '\0'), {"-f", "--quiet"}, true},
+  };
+  for (const Case& c : cases) {
+    Write(Path("out"), c.existing);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {Path("log"), Path("out")});
+    const ProcessResult r = Extract(args);
+    SCOPED_TRACE(::testing::PrintToString(c.existing.substr(0, 40)) + " " + ::testing::PrintToString(c.options));
+    if (c.written) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(ReadAll(Path("out")), c.existing);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open output file '" + Path("out") +
+                                "': it holds something other than statements (its first line does not end with ",
+                            0),
+                0u)
+          << r.err;
+      EXPECT_NE(r.err.find("), so it is left as it is; --force writes over it\n"), std::string::npos) << r.err;
+      EXPECT_EQ(ReadAll(Path("out")), c.existing);
+    }
+  }
+}
+
+// The slip as it was made: the operands swapped, with the default names.
+TEST_F(ExtractCli, SwappedNamesLeaveTheLogWhole) {
+  std::string log;
+  for (int i = 0; i < 1000; ++i) log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\r\n";
+  Write(Path("JDEDEBUG.LOG"), log);
+  ASSERT_EQ(Extract({Path("JDEDEBUG.LOG"), Path("out.sql")}).status, 0);
+  const ProcessResult r = Extract({"--stats", Path("out.sql"), Path("JDEDEBUG.LOG")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file '" + Path("JDEDEBUG.LOG") +
+                       "': it holds something other than statements (its first line does not end with ';' and CR "
+                       "LF), so it is left as it is; --force writes over it\n");
+  EXPECT_EQ(ReadAll(Path("JDEDEBUG.LOG")), log);
+  // Devices and standard output are written as ever.
+  for (const char* output : {
+#ifdef _WIN32
+           "NUL",
+#else
+           "/dev/null",
+#endif
+           "-"}) {
+    const ProcessResult written = Extract({Path("JDEDEBUG.LOG"), output});
+    EXPECT_EQ(written.status, 0) << output << ": " << written.err;
+  }
+}
+
+// The first bytes of the formats logs are compressed with, then bytes of
+// no meaning: refused before the output is made, with the command that
+// reads it as text.
+TEST_F(ExtractCli, ACompressedLogIsRefusedWithTheCommandThatReadsIt) {
+  struct Case {
+    std::string magic;
+    std::string name;
+    std::string reader;
+  } cases[] = {
+      {std::string("\x1f\x8b\x08\x00", 4), "gzip", "zcat"},
+      {std::string("\x28\xb5\x2f\xfd\x04", 5), "zstd", "zstdcat"},
+      {std::string("\xfd" "7zXZ\0", 6), "xz", "xzcat"},
+      {"BZh91AY&SY", "bzip2", "bzcat"},
+      {"PK\x03\x04\x14\x00", "zip", "unzip -p"},
+  };
+  for (const Case& c : cases) {
+    Write(Path("x.log.z"), c.magic + std::string(100, '\x9c') + "\n" + kLead + "UPDATE TESTDTA.F1 SET A=1\n");
+    const ProcessResult r = Extract({Path("x.log.z"), Path("x.sql")});
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err, "corvalen-extract: Cannot open input file '" + Path("x.log.z") + "': it is compressed with " +
+                         c.name + ", not a text log; read it with: " + c.reader + " '" + Path("x.log.z") +
+                         "' | corvalen-extract - '" + Path("x.sql") + "'\n");
+    EXPECT_FALSE(fs::exists(Path("x.sql"))) << c.name;
+  }
+  // Texts that begin like one are still texts.
+  for (const std::string& start : {std::string("BZh "), std::string("PK"), std::string("\x1f")}) {
+    Write(Path("text.log"), start + "\n" + kLead + "UPDATE TESTDTA.F1 SET A=1\n");
+    const ProcessResult r = Extract({Path("text.log"), Path("x.sql")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(Path("x.sql")), "UPDATE TESTDTA.F1 SET A=1;\r\n");
+  }
+}
+
 #ifndef _WIN32
 // Through a shell, for the redirections.
 ProcessResult Shell(const std::string& script, const std::vector<std::string>& args) {
@@ -447,6 +628,89 @@ TEST_F(ExtractCli, DashNeverMakesTheLogItsOwnOutput) {
   }
 }
 
+// Standard streams closed at the start are /dev/null by the time the files
+// are opened, so that nothing lands in them; asked for by name they are
+// refused as `cat` refuses them, before anything is made.
+TEST_F(ExtractCli, AStandardStreamClosedAtTheStartIsABadDescriptor) {
+  const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  Write(Path("log"), log);
+  fs::create_symlink("/dev/stdout", Path("mine"));
+  struct Case {
+    std::string script;
+    std::string name;  // the file refused
+    bool input;
+  } cases[] = {
+      {R"("$0" "$1" - >&-)", "-", false},
+      {R"("$0" "$1" /dev/stdout >&-)", "/dev/stdout", false},
+      {R"("$0" "$1" /dev/fd/1 >&-)", "/dev/fd/1", false},
+      {R"("$0" "$1" /proc/self/fd/1 >&-)", "/proc/self/fd/1", false},
+      {R"("$0" "$1" //dev/../dev/stdout >&-)", "//dev/../dev/stdout", false},
+      {R"("$0" "$1" "$3" >&-)", Path("mine"), false},  // a link of the user's own
+      {R"(exec 3>&1; "$0" "$1" /dev/stderr 2>&- 1>&3)", "", false},  // nowhere to say it
+      {R"("$0" - "$2" <&-)", "-", true},
+      {R"("$0" /dev/stdin "$2" <&-)", "/dev/stdin", true},
+      {R"("$0" /proc/self/fd/0 "$2" <&-)", "/proc/self/fd/0", true},
+  };
+  for (const Case& c : cases) {
+    Write(Path("out"), "UPDATE TESTDTA.F9 SET B=2;\r\n");
+    const ProcessResult r = Shell(c.script, {Path("log"), Path("out"), Path("mine")});
+    EXPECT_EQ(r.status, 1) << c.script;
+    EXPECT_EQ(r.out, "") << c.script;
+    if (!c.name.empty()) {
+      EXPECT_EQ(r.err, std::string("corvalen-extract: Cannot open ") + (c.input ? "input" : "output") + " file '" +
+                           c.name + "': Bad file descriptor\n")
+          << c.script;
+    }
+    EXPECT_EQ(ReadAll(Path("out")), "UPDATE TESTDTA.F9 SET B=2;\r\n") << c.script;
+  }
+  for (const char* flag : {"--help", "--version"}) {
+    const ProcessResult r = Shell(R"("$0" "$1" >&-)", {flag});
+    EXPECT_EQ(r.status, 1) << flag;
+    EXPECT_EQ(r.err, "corvalen-extract: cannot write to standard output: Bad file descriptor\n") << flag;
+  }
+  // Open, the same names are the streams.
+  const ProcessResult open = Shell(R"("$0" "$1" /proc/self/fd/1)", {Path("log")});
+  EXPECT_EQ(open.status, 0) << open.err;
+  EXPECT_EQ(open.out, "UPDATE TESTDTA.F1 SET A=1;\r\n");
+}
+
+// A compressed log on standard input is refused as one given by name.
+TEST_F(ExtractCli, ACompressedLogOnStandardInputIsRefusedToo) {
+  Write(Path("log.gz"), std::string("\x1f\x8b\x08\x00\x00\x00", 6) + kLead + "UPDATE TESTDTA.F1 SET A=1\n");
+  const ProcessResult r = Shell(R"("$0" - "$2" < "$1")", {Path("log.gz"), Path("out")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "corvalen-extract: Cannot open input file '-': it is compressed with gzip, not a text log; "
+                   "read it with: zcat | corvalen-extract - '" + Path("out") + "'\n");
+  EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// Short of memory (`ulimit -v`), the run fails before the statements file
+// is cut: at every limit tried the file is either the old one or the new one
+// whole. Sanitizers reserve more address space than any such limit.
+TEST_F(ExtractCli, OutOfMemoryLeavesTheOutputAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory: a limit on address space stops it at once";
+#endif
+  std::string log;
+  for (int i = 0; i < 3000; ++i) log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
+  Write(Path("log"), log);
+  ASSERT_EQ(Extract({Path("log"), Path("new")}).status, 0);
+  const std::string result = ReadAll(Path("new"));
+  const std::string old = "UPDATE TESTDTA.F9 SET B=2;\r\n";
+  int outOfMemory = 0;
+  for (int limit = 2000; limit <= 16000; limit += 100) {
+    Write(Path("out"), old);
+    const ProcessResult r =
+        Shell(R"(ulimit -v "$3" && exec "$0" "$1" "$2")", {Path("log"), Path("out"), std::to_string(limit)});
+    const std::string now = ReadAll(Path("out"));
+    EXPECT_TRUE(now == old || (now == result && r.status == 0))
+        << "limit " << limit << " KiB: status " << r.status << ", " << now.size() << " bytes, " << r.err;
+    if (r.err.find("Out of memory") != std::string::npos) ++outOfMemory;
+  }
+  // Else the limits missed the window where the run starts and fails.
+  EXPECT_GT(outOfMemory, 0);
+}
+
 // As `seq 1000000 | head -1`: no message, and the status of SIGPIPE, even
 // when the signal was ignored by whoever started the program. Standard
 // error stays quiet of what would have followed (the statistics).
@@ -483,8 +747,7 @@ TEST_F(ExtractCli, AFailedWriteToANamedFileIsStillAFailure) {
   for (const char* flag : {"--help", "--version"}) {
     const ProcessResult full = Shell(R"("$0" "$1" > /dev/full)", {flag});
     EXPECT_EQ(full.status, 1) << flag;
-    EXPECT_EQ(full.err, "corvalen-extract: cannot write to standard output\n"
-                        "corvalen-extract: No space left on device\n") << flag;
+    EXPECT_EQ(full.err, "corvalen-extract: cannot write to standard output: No space left on device\n") << flag;
   }
 }
 
@@ -509,6 +772,7 @@ TEST_F(ExtractCli, LineEndOption) {
       {{"--line-end=lf", "--separator="}, "UPDATE TESTDTA.F1 SET A=1\nDELETE FROM TESTDTA.F2\nINSERT INTO TESTDTA.F3 VALUES (3)\n"},
   };
   for (const Case& c : cases) {
+    fs::remove(Path("out"));  // each run has a line end of its own
     std::vector<std::string> toFile = c.options;
     toFile.insert(toFile.end(), {Path("log"), Path("out")});
     const ProcessResult r = Extract(toFile);

@@ -63,10 +63,10 @@ TEST_F(ExtractorFiles, PathsWithBlanksNonAsciiBytesAndGreatLength) {
   for (const std::string& bad : {tooLongName, tooLongPath}) {
     const ProcessResult asOutput = Extract({in, bad});
     EXPECT_EQ(asOutput.status, 1);
-    EXPECT_EQ(asOutput.err.rfind("corvalen-extract: Cannot open output file\n", 0), 0u) << asOutput.err;
+    EXPECT_EQ(asOutput.err.rfind("corvalen-extract: Cannot open output file '", 0), 0u) << asOutput.err;
     const ProcessResult asInput = Extract({bad, Path("out")});
     EXPECT_EQ(asInput.status, 1);
-    EXPECT_EQ(asInput.err.rfind("corvalen-extract: Cannot open input file\n", 0), 0u) << asInput.err;
+    EXPECT_EQ(asInput.err.rfind("corvalen-extract: Cannot open input file '", 0), 0u) << asInput.err;
     EXPECT_FALSE(fs::exists(Path("out")));
   }
 }
@@ -105,7 +105,7 @@ TEST_F(ExtractorFiles, ManyRunsAtOnceOntoTheSameOutput) {
       ++done;
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open output file\n", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open output file '", 0), 0u) << r.err;
     }
   }
   EXPECT_GE(done, 1);
@@ -129,14 +129,14 @@ TEST_F(ExtractorFiles, ALinkToAMissingFileMakesThatFile) {
   struct Case {
     std::string output;
     std::string made;   // the file that holds the statements; empty when refused
-    std::string cause;  // the second line when refused
+    std::string cause;  // after the name when refused
   } cases[] = {
       {Path("relative"), Path("target.out"), ""},
       {Path("absolute"), Path("absolute.out"), ""},
       {Path("chain"), Path("target.out"), ""},
       {Path("sub/up"), Path("made.out"), ""},
-      {Path("nofolder"), "", "Cannot create '" + Path("nofolder") + "': No such file or directory"},
-      {Path("loop"), "", "Cannot create '" + Path("loop") + "': Too many levels of symbolic links"},
+      {Path("nofolder"), "", "No such file or directory"},
+      {Path("loop"), "", "Too many levels of symbolic links"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
@@ -152,7 +152,7 @@ TEST_F(ExtractorFiles, ALinkToAMissingFileMakesThatFile) {
       EXPECT_EQ(ReadAll(c.made), testing::DefaultOutput(log));
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: " + c.cause + "\n");
+      EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file '" + c.output + "': " + c.cause + "\n");
     }
   }
   EXPECT_FALSE(fs::exists(Path("no")));

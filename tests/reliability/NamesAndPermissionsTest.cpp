@@ -39,8 +39,8 @@ std::string SomeLog() {
 }
 
 std::string TheLogAsItsOwnOutput(const std::string& output) {
-  return "corvalen-extract: Cannot open output file\ncorvalen-extract: '" + output +
-         "' is the log being read, so it cannot be the statements file too\n";
+  return "corvalen-extract: Cannot open output file '" + output +
+         "': it is the log being read, so it cannot be the statements file too\n";
 }
 
 class NamesAndPermissions : public testing::TempDirTest {
@@ -56,7 +56,8 @@ class NamesAndPermissions : public testing::TempDirTest {
 TEST_F(NamesAndPermissions, UnderUmask0222ANewOutputIsCreatedAndAReadOnlyOneRefusedUntouched) {
   const std::string log = SomeLog();
   Write(Path("log"), log);
-  Write(Path("readonly"), "keep");
+  const std::string kept = "UPDATE TESTDTA.F9 SET B=2;\r\n";  // a statements file, refused for its mode alone
+  Write(Path("readonly"), kept);
   ::chmod(Path("readonly").c_str(), 0444);
   const std::string extract = std::string("umask 0222; exec ") + ExtractorPath() + " ";
   const ProcessResult created = Shell(extract + Path("log") + " " + Path("new"));
@@ -66,9 +67,8 @@ TEST_F(NamesAndPermissions, UnderUmask0222ANewOutputIsCreatedAndAReadOnlyOneRefu
 
   const ProcessResult refused = Shell(extract + Path("log") + " " + Path("readonly"));
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: Cannot create '" +
-                             Path("readonly") + "': Permission denied\n");
-  EXPECT_EQ(ReadAll(Path("readonly")), "keep");
+  EXPECT_EQ(refused.err, "corvalen-extract: Cannot open output file '" + Path("readonly") + "': Permission denied\n");
+  EXPECT_EQ(ReadAll(Path("readonly")), kept);
   const ProcessResult missing = Shell(extract + Path("missing") + " " + Path("none"));
   EXPECT_EQ(missing.status, 1);
   EXPECT_FALSE(fs::exists(Path("none")));
@@ -121,7 +121,7 @@ TEST_F(NamesAndPermissions, ControlBytesInNamesAreShownEscaped) {
   const struct {
     std::string input;
     std::string output;
-    std::string shown;  // the quoted name in the second line
+    std::string shown;  // the quoted name in the line
   } cases[] = {
       {Path("log"), Path("no/\033[2J\033[31mred\a!"), "'" + Path("no/") + "'$'\\033''[2J'$'\\033''[31mred'$'\\a''!'"},
       {Path("log"), Path("no/x\ncorvalen-extract: done"),
@@ -131,8 +131,8 @@ TEST_F(NamesAndPermissions, ControlBytesInNamesAreShownEscaped) {
   for (const auto& c : cases) {
     const ProcessResult r = Extract({c.input, c.output});
     EXPECT_EQ(r.status, 1);
-    // Two lines, no control byte but their ends, the name as the shell reads it.
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    // One line, no control byte but its end, the name as the shell reads it.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     for (const char byte : r.err) EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= ' ') << r.err;
     EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
   }
@@ -180,7 +180,8 @@ TEST_F(NamesAndPermissions, TheLogSeenThroughAnOverlayMountIsNeverItsOwnOutput) 
   // Made in the same tick of the file system's clock, it would match the log
   // in size, times, mode and owner, which is all a mount lets us compare.
   fs::last_write_time(Path("copy"), fs::last_write_time(Path("merged/new.log")) - std::chrono::seconds(1));
-  const ProcessResult r = Extract({Path("merged/new.log"), Path("copy")});
+  // Forced: a copy of a log is no statements file either.
+  const ProcessResult r = Extract({"--force", Path("merged/new.log"), Path("copy")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadAll(Path("copy")), testing::DefaultOutput(log));
   EXPECT_EQ(ReadAll(Path("merged/new.log")), log);

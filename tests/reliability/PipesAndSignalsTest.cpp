@@ -209,6 +209,44 @@ TEST_F(PipesAndSignals, SigintSigtermAndSighupWriteWhatWasFoundSayItAndEndByTheS
   }
 }
 
+// `timeout -s INT` signals the program, then its process group: a twin
+// microseconds later, which must not end the run untold. A second signal a
+// while after the first, while a write still waits for the reader, ends the
+// process at once, as it always has. The run is held in a write: its output
+// a named pipe the test opens and leaves unread until the signals are sent.
+TEST_F(PipesAndSignals, ASecondSignalEndsTheRunAtOnceOnlyWhenItIsNoTwinOfTheFirst) {
+  Write(Path("log"), Statements(3000));  // more than a pipe holds
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  struct Case {
+    int delayMs;
+    bool told;  // the run ends as the first signal asks, and says so
+  } cases[] = {{0, true}, {20, true}, {100, true}, {1000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("second SIGINT after " + std::to_string(c.delayMs) + " ms");
+    Process p(ExtractorCommand({Path("log"), Path("fifo")}));
+    const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int held = 0;
+    for (int i = 0; i < 2000 && held < 65536; ++i) {
+      ::ioctl(reader, FIONREAD, &held);
+      if (held < 65536) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(held, 65536) << "the pipe did not fill";
+    ASSERT_TRUE(WaitUntilSleeping(p.Pid()));
+    p.Signal(SIGINT);
+    if (c.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+    p.Signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ReadToEnd(reader);
+    ::close(reader);
+    const ProcessResult r = Ended(p);
+    EXPECT_EQ(r.signal, SIGINT);
+    EXPECT_EQ(r.err, c.told ? "corvalen-extract: interrupted by SIGINT; the statements found until then are in '" +
+                                  Path("fifo") + "'\n"
+                            : "");
+  }
+}
+
 TEST_F(PipesAndSignals, ASignalWhileWaitingForTheOutputsReader) {
   Write(Path("log"), Statements(10));
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
@@ -236,10 +274,10 @@ TEST_F(PipesAndSignals, ALogOnStandardInputIsHeldAsOneGivenByName) {
     Process reading(ExtractorCommand({byName ? Path("log") : "-", Path("fifo")}), {.in = in});
     ::close(in);
     ASSERT_TRUE(WaitUntilSleeping(reading.Pid()));
-    const ProcessResult second = testing::Extract({Path("small"), Path("log")});
+    // Forced: the log is no statements file, and it is the lock that must refuse.
+    const ProcessResult second = testing::Extract({"--force", Path("small"), Path("log")});
     EXPECT_EQ(second.status, 1);
-    EXPECT_EQ(second.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: Cannot create '" +
-                              Path("log") + "': Device or resource busy\n");
+    EXPECT_EQ(second.err, "corvalen-extract: Cannot open output file '" + Path("log") + "': Device or resource busy\n");
     EXPECT_EQ(ReadAll(Path("log")), log);
     // The first run then reads the log whole.
     const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_CLOEXEC);
@@ -265,12 +303,12 @@ TEST_F(PipesAndSignals, NoDescriptorLeftIsToldNeverAnAbort) {
   struct Case {
     int limit;
     bool inputClosed;
-    std::string firstLine;  // then the cause, ending in the system's words
+    std::string start;  // then the cause, ending in the system's words
   } cases[] = {
       {3, true, "corvalen-extract: Cannot make a pipe: Too many open files"},
       {4, false, "corvalen-extract: Cannot make a pipe: Too many open files"},
-      {5, false, "corvalen-extract: Cannot open input file"},
-      {6, false, "corvalen-extract: Cannot open output file"},
+      {5, false, "corvalen-extract: Cannot open input file '" + Path("log") + "'"},
+      {6, false, "corvalen-extract: Cannot open output file '" + Path("out") + "'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("ulimit -n " + std::to_string(c.limit));
@@ -279,11 +317,11 @@ TEST_F(PipesAndSignals, NoDescriptorLeftIsToldNeverAnAbort) {
               {.in = c.inputClosed ? kClosed : testing::kDefault});
     const ProcessResult r = Ended(p);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err.substr(0, c.firstLine.size() + 1), c.firstLine + "\n");
+    EXPECT_EQ(r.err.substr(0, c.start.size()), c.start);
     const std::string end = ": Too many open files\n";
     ASSERT_GE(r.err.size(), end.size());
     EXPECT_EQ(r.err.substr(r.err.size() - end.size()), end) << r.err;
-    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(fs::exists(Path("out")));
   }
   // One more is enough for the run.

@@ -96,10 +96,7 @@ TEST_F(ExtractNames, NamesOutsideTheAnsiCodePageOpenAndAreShownAsTyped) {
   const std::wstring missing = Path(L"chyb\u00ED \u65E5\u5FD7.log");
   const ProcessResult r = Extract({missing, Path(L"out.sql")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open input file\ncorvalen-extract: Cannot open '" +
-                            Utf8FromWide(missing) + "': ",
-                        0),
-            0u)
+  EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open input file '" + Utf8FromWide(missing) + "': ", 0), 0u)
       << r.err;
   EXPECT_EQ(ReadWideFile(Path(L"out.sql")), "<missing>");
 }
@@ -114,6 +111,47 @@ TEST_F(ExtractNames, PrefixesAreTextsOfTheAnsiCodePage) {
   const ProcessResult r = Extract({L"--update", prefix, L"--separator", L"\u00A7", Path(L"log"), Path(L"out")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadWideFile(Path(L"out")), ansi + " SET X=1" + AnsiFromWide(L"\u00A7") + "\r\n");
+}
+
+// A value the code page cannot hold is no value at all: taken as its nearest
+// letters (fullwidth ones become ASCII) or as '?', it would find other
+// statements than those asked for. A usage error names the option and the
+// first character lost; nothing is run.
+TEST_F(ExtractNames, OptionValuesTheAnsiCodePageCannotHoldAreUsageErrors) {
+  if (::GetACP() == CP_UTF8) GTEST_SKIP() << "the ANSI code page is UTF-8 here: it holds every character";
+  ASSERT_TRUE(WriteWideFile(Path(L"log"), kLog + kLead + "INSERT INTO TESTDTA.F3 VALUES (1)\r\n"));
+  struct Case {
+    std::wstring option;
+    std::wstring value;
+    std::string lost;  // UTF-8
+  } cases[] = {
+      {L"--insert", L"\u63D2\u5165", "\u63D2"},                            // Chinese: '??' once
+      {L"--insert", L"\uFF29\uFF2E\uFF33\uFF25\uFF32\uFF34", "\uFF29"},    // fullwidth: best fit to INSERT
+      {L"--update", L"UPDATE \u0422ESTDTA.F", "\u0422"},                   // a Cyrillic Te among Latin letters
+      {L"--delete", L"DELETE \U0001F600", "\U0001F600"},                    // outside every code page
+      {L"--separator", L" \u2713", "\u2713"},
+      {L"--position", L"\uFF12\uFF19", "\uFF12"},                           // fullwidth 29
+      {L"--position", L"\u22125", "\u2212"},                                // a minus sign
+      {L"--position", L"\uFF0B29", "\uFF0B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8FromWide(c.option + L" " + c.value));
+    for (const bool joined : {false, true}) {
+      std::vector<std::wstring> args = {c.option, c.value};
+      if (joined) args = {c.option + L"=" + c.value};
+      args.insert(args.end(), {Path(L"log"), Path(L"out")});
+      const ProcessResult r = Extract(args);
+      EXPECT_EQ(r.status, 2) << r.err;
+      EXPECT_EQ(r.err, "corvalen-extract: option '" + Utf8FromWide(c.option) + "' holds '" + c.lost +
+                           "', which the ANSI code page (" + std::to_string(::GetACP()) +
+                           ") cannot hold\nTry 'corvalen-extract --help'.\n");
+    }
+  }
+  // Typed dashes that a word processor made into an em dash name an option.
+  const ProcessResult dash = Extract({L"\u2014quiet", Path(L"log"), Path(L"out")});
+  EXPECT_EQ(dash.status, 2);
+  EXPECT_EQ(dash.err, "corvalen-extract: unknown option '\u2014quiet'\nTry 'corvalen-extract --help'.\n");
+  EXPECT_EQ(Listing(dir_), std::vector<std::wstring>{L"log"});
 }
 
 // Folders of 50 characters, deep enough for the names to pass 260.
@@ -161,9 +199,8 @@ TEST_F(ExtractNames, NamesThatWindowsTurnsIntoDevicesAreRefused) {
     const std::wstring output = Path(c.Name);
     const ProcessResult r = Extract({Path(L"log"), output});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: Cannot create '" +
-                         Utf8FromWide(output) + "': Windows takes this name for the device " + c.Device +
-                         ", not for a file\n");
+    EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file '" + Utf8FromWide(output) +
+                         "': Windows takes this name for the device " + c.Device + ", not for a file\n");
   }
   EXPECT_EQ(Listing(dir_), std::vector<std::wstring>{L"log"});
   EXPECT_EQ(ReadWideFile(Path(L"log")), kLog);

@@ -19,6 +19,9 @@ using testing::ProcessResult;
 
 const std::string kLog = kLead + "UPDATE TESTDTA.F1 SET A=1\r\n" + kLead + "DELETE FROM TESTDTA.F2\r\n";
 const std::string kStatements = "UPDATE TESTDTA.F1 SET A=1;\r\nDELETE FROM TESTDTA.F2;\r\n";
+// Another run's statements file: one the run may write over, so that only
+// the sharing or the attributes refuse it.
+const std::string kOtherStatements = "UPDATE TESTDTA.F9 SET B=2;\r\n";
 
 // A handle that this process keeps open while the extractor runs.
 class Held {
@@ -50,7 +53,8 @@ class ExtractWindows : public testing::TempDirTest {
   }
   static void ExpectFailure(const ProcessResult& r, const std::string& message) {
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err.substr(0, message.size() + 19), "corvalen-extract: " + message + "\n") << r.err;
+    EXPECT_EQ(r.err.substr(0, message.size() + 20), "corvalen-extract: " + message + " '") << r.err;
+    EXPECT_EQ(r.err.find("--force"), std::string::npos) << r.err;
   }
 };
 
@@ -60,13 +64,13 @@ TEST_F(ExtractWindows, TheLogAsItsOwnOutputIsRefused) {
   ASSERT_TRUE(::CreateHardLinkA(Path("hard").c_str(), Path("log").c_str(), nullptr));
   const ProcessResult r = Extract({Path("log"), Path("hard")});
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file\ncorvalen-extract: '" + Path("hard") +
-                       "' is the log being read, so it cannot be the statements file too\n");
+  EXPECT_EQ(r.err, "corvalen-extract: Cannot open output file '" + Path("hard") +
+                       "': it is the log being read, so it cannot be the statements file too\n");
   EXPECT_EQ(ReadAll(Path("log")), kLog);
 }
 
 TEST_F(ExtractWindows, AnOutputHeldByAnotherProcessIsNotCreated) {
-  Write(Path("out"), "another run's statements");
+  Write(Path("out"), kOtherStatements);
   struct Holder {
     const char* who;
     DWORD access;
@@ -82,7 +86,7 @@ TEST_F(ExtractWindows, AnOutputHeldByAnotherProcessIsNotCreated) {
       ASSERT_TRUE(held.ok()) << h.who;
       ExpectFailure(Extract({Path("log"), Path("out")}), "Cannot open output file");
     }
-    EXPECT_EQ(ReadAll(Path("out")), "another run's statements") << h.who;
+    EXPECT_EQ(ReadAll(Path("out")), kOtherStatements) << h.who;
   }
   // Once nobody holds it, it is overwritten.
   const ProcessResult r = Extract({Path("log"), Path("out")});
@@ -110,11 +114,11 @@ TEST_F(ExtractWindows, ALogThatNobodyMayReadDoesNotOpen) {
 }
 
 TEST_F(ExtractWindows, ReadOnlyFiles) {
-  Write(Path("out"), "keep");
+  Write(Path("out"), kOtherStatements);
   ASSERT_TRUE(::SetFileAttributesA(Path("out").c_str(), FILE_ATTRIBUTE_READONLY));
   ASSERT_TRUE(::SetFileAttributesA(Path("log").c_str(), FILE_ATTRIBUTE_READONLY));
   ExpectFailure(Extract({Path("log"), Path("out")}), "Cannot open output file");
-  EXPECT_EQ(ReadAll(Path("out")), "keep");
+  EXPECT_EQ(ReadAll(Path("out")), kOtherStatements);
   const ProcessResult r = Extract({Path("log"), Path("new")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadAll(Path("new")), kStatements);

@@ -1,0 +1,34 @@
+#include "CompressedLog.h"
+
+namespace corvalen {
+namespace {
+
+struct Magic {
+  std::string_view Bytes;
+  CompressedFormat Format;
+};
+
+using namespace std::string_view_literals;
+
+constexpr Magic kMagics[] = {
+    {"\x1f\x8b"sv, {"gzip", "zcat"}},
+    {"\x28\xb5\x2f\xfd"sv, {"zstd", "zstdcat"}},
+    {"\xfd" "7zXZ\0"sv, {"xz", "xzcat"}},
+    {"BZh"sv, {"bzip2", "bzcat"}},
+    {"PK\x03\x04"sv, {"zip", "unzip -p"}},
+    {"PK\x05\x06"sv, {"zip", "unzip -p"}},  // an empty archive
+};
+
+}  // namespace
+
+const CompressedFormat* CompressedFormatOf(std::string_view start) {
+  for (const Magic& magic : kMagics) {
+    if (start.substr(0, magic.Bytes.size()) != magic.Bytes) continue;
+    // bzip2 names its block size, 1 to 9: "BZh" alone may begin a text.
+    if (magic.Bytes == "BZh" && (start.size() < 4 || start[3] < '1' || start[3] > '9')) continue;
+    return &magic.Format;
+  }
+  return nullptr;
+}
+
+}  // namespace corvalen
