@@ -170,9 +170,11 @@ void MainWindowTest::labelsSizeToCaptionsClearOfFields() {
   for (const auto& [label, caption] : labels) {
     QCOMPARE(label->text(), QString::fromLatin1(caption));
     QCOMPARE(label->width(), label->sizeHint().width());
-    // No caption may run under its field, which starts at 128 in both panels.
+    // No caption may run under its field, which starts at 128 in both panels,
+    // on the fonts this machine has.
     QVERIFY2(label->geometry().right() < 128 - 2,
-             qPrintable(label->objectName() + " ends at " + QString::number(label->geometry().right())));
+             qPrintable(label->objectName() + " ends at " + QString::number(label->geometry().right()) + " in " +
+                        QFontInfo(label->font()).family()));
   }
   // The progress keeps its size whatever it shows.
   w.ShowProgress("100%");
