@@ -38,6 +38,9 @@ fail() {
 for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || skip "$tool is not installed (scripts/setup-debian.sh test installs it)"
 done
+if [ "$kind" = win32 ] && [ ! -d "${WINEPREFIX:-/nonexistent}" ]; then
+  skip "no Wine prefix in WINEPREFIX (scripts/test-windows.sh makes it, with Wine's fonts and desktop)"
+fi
 if [ "$kind" = qt ]; then
   command -v openbox >/dev/null || skip "no window manager: openbox is not installed (scripts/setup-debian.sh test installs it)"
 fi
@@ -102,7 +105,13 @@ until_true() {
   done
   fail "$what, not within $((tenths / 10)) s"
 }
-window_of() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+# The shown window of that very title (xdotool's search ignores case).
+window_of() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return; }
+  done
+}
 shown() { [ -n "$(window_of "$1")" ]; }
 gone() { [ -z "$(window_of "$1")" ]; }
 size_is() { [ -f "$1" ] && [ "$(stat -c %s "$1")" = "$2" ]; }
@@ -143,9 +152,13 @@ until_true 10 "Alt+F4 did not close the About window" gone About
 main=$(window_of Corvalen)
 sleep 0.5
 
-# Places in the window's client area (96 pixels per inch).
+# Places in the window's client area (96 pixels per inch), 361 x 270. Under
+# a window manager the X window is the client area; on Wine's desktop it
+# holds the frame too: borders alike on three sides, the caption on top.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+left=$(((WIDTH - 361) / 2)) top=$((HEIGHT - 270 - (WIDTH - 361) / 2))
 click_at() { # X Y [COUNT]
-  xdotool mousemove --window "$main" "$1" "$2" click --repeat "${3:-1}" --delay 80 1
+  xdotool mousemove --window "$main" $((left + $1)) $((top + $2)) click --repeat "${3:-1}" --delay 80 1
   sleep 0.1
 }
 input_field() { click_at 236 30; }
