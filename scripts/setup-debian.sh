@@ -3,7 +3,8 @@
 # only those that are missing, so that a machine that has them all is not
 # touched:
 #   window   build corvalen and corvalen-extract, start the window
-#   test     the Linux tests (GoogleTest)
+#   test     the Linux tests (GoogleTest, the package test, and xdotool and
+#            openbox for keys and clicks given to the windows)
 #   windows  the Windows builds and Wine for their tests; 32-bit Wine (i386
 #            packages) only where this machine runs 32-bit programs
 # The package manager's output goes to build/logs/setup-debian.log; each
