@@ -119,7 +119,11 @@ else()
   set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME corvalen)
   set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION x11)
   # Its manual page points to the extractor's for the records both write.
-  set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "corvalen-extract (= ${PROJECT_VERSION}-${CORVALEN_DEBIAN_REVISION})")
+  # The layout was made for the widths of "MS Sans Serif": without a font of
+  # the same metrics (DejaVu alone), captions run under their fields and the
+  # About text is cut.
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS
+      "corvalen-extract (= ${PROJECT_VERSION}-${CORVALEN_DEBIAN_REVISION}), fonts-liberation2 | fonts-liberation | fonts-croscore")
   set(CPACK_COMPONENT_WINDOW_DESCRIPTION
       "${CORVALEN_SUMMARY} (window)\n${CORVALEN_DESCRIPTION}\n\nThis package holds the window, corvalen, with its manual page, desktop\nentry, icons and AppStream metadata.")
 endif()

@@ -3,7 +3,8 @@
 # only those that are missing, so that a machine that has them all is not
 # touched:
 #   window   build corvalen and corvalen-extract, start the window
-#   test     the Linux tests (GoogleTest)
+#   test     the Linux tests (GoogleTest, the package test, and xdotool and
+#            openbox for keys and clicks given to the windows)
 #   windows  the Windows builds and Wine for their tests; 32-bit Wine (i386
 #            packages) only where this machine runs 32-bit programs
 # The package manager's output goes to build/logs/setup-debian.log; each
@@ -19,15 +20,17 @@ groups=("$@")
 group_packages() {
   case $1 in
     window)
-      # qt6-base-private-dev: the window hands over the input queue itself
       echo g++ cmake ninja-build pkg-config libcli11-dev zlib1g-dev scdoc qt6-base-dev qt6-base-dev-tools \
-           qt6-base-private-dev libgl-dev xvfb xauth fonts-dejavu-core fonts-liberation ;;
+           libgl-dev xvfb xauth fonts-dejavu-core fonts-liberation ;;
     # file, dpkg-dev and the rest: the package test (lintian, the desktop
     # entry and metainfo, the completions in each shell); python3: the
-    # benchmark table's test
-    test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish python3 ;;
+    # benchmark table's test; xdotool and openbox: keys and clicks given to
+    # the windows through the X test extension, under a window manager
+    test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish python3 \
+               xdotool openbox ;;
     windows)
-      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine64 fonts-wine wixl msitools
+      # xdotool: keys and clicks given to the window under Wine
+      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine64 fonts-wine wixl msitools xdotool
       local runs32
       runs32=$(bash scripts/runs-32bit.sh)
       if [ "$runs32" = yes ]; then echo wine32:i386; fi ;;

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 #include <cstdlib>
@@ -154,9 +159,32 @@ TEST_F(ExtractCli, ProgressLinesOfEightFullBuffersAreExactlyThese) {
 // place: the window's percentages in their order, the bytes read, and a
 // line of blanks at the end that leaves the terminal as it was.
 #ifndef _WIN32
+// Why no pseudo-terminal can be had here (a root without /dev/pts, as a bare
+// chroot or some containers have), or empty when one can: a master opened
+// and its terminal opened by its name, as script(1) does.
+std::string NoPseudoTerminal() {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) return std::string("posix_openpt: ") + std::strerror(errno);
+  std::string why;
+  const char* name = nullptr;
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || (name = ::ptsname(master)) == nullptr) {
+    why = std::string("grantpt, unlockpt or ptsname: ") + std::strerror(errno);
+  } else {
+    const int terminal = ::open(name, O_RDWR | O_NOCTTY);
+    if (terminal < 0)
+      why = std::string(name) + ": " + std::strerror(errno);
+    else
+      ::close(terminal);
+  }
+  ::close(master);
+  return why;
+}
+
 // A terminal made by script(1), which a Windows build cannot start.
 TEST_F(ExtractCli, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
   if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) is not installed";
+  if (const std::string why = NoPseudoTerminal(); !why.empty())
+    GTEST_SKIP() << "no pseudo-terminal can be had here (" << why << ")";
   std::string log;
   while (log.size() < 2999900) log += kLead + "DELETE FROM TESTDTA.F3 WHERE K=" + std::to_string(log.size()) + "\n";
   log.append(3000000 - log.size(), 'x');

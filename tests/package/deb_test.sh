@@ -67,7 +67,12 @@ extract_depends=$(dpkg-deb -f "$extract_deb" Depends | sed 's/ ([^)]*)//g')
 [ "$extract_depends" = "libc6, libgcc-s1, libstdc++6" ] || fail "the extractor depends on: $extract_depends"
 window_depends=$(dpkg-deb -f "$window_deb" Depends)
 case "$window_depends" in *"libqt6widgets6 "*) ;; *) fail "the window lacks Qt's widgets: $window_depends" ;; esac
-[ "$(dpkg-deb -f "$window_deb" Recommends)" = "corvalen-extract (= $version)" ] || fail "the window's Recommends"
+# Qt's public interface only: no dependency on one exact Qt build.
+dpkg-deb -I "$window_deb" > "$work/window-info"
+if grep -Ei 'qt6-base-abi|private' "$work/window-info"; then fail "the window depends on one Qt build"; fi
+[ "$(dpkg-deb -f "$window_deb" Recommends)" = \
+  "corvalen-extract (= $version), fonts-liberation2 | fonts-liberation | fonts-croscore" ] ||
+  fail "the window's Recommends: $(dpkg-deb -f "$window_deb" Recommends)"
 
 # lintian: nothing at all, down to the pedantic and experimental tags.
 lintian --display-info --pedantic --display-experimental --fail-on error,warning,info,pedantic,experimental \
@@ -96,6 +101,8 @@ closure "$window_deb" window
 grep -qx corvalen-extract "$work/apt/extract" || fail "apt would not install the extractor"
 ! grep -E "$graphical" "$work/apt/extract" || fail "the extractor's package brings the libraries above"
 grep -E "$graphical" "$work/apt/window" > /dev/null || fail "the check finds no graphical library even for the window"
+grep -Ex 'fonts-liberation2|fonts-liberation|fonts-croscore' "$work/apt/window" > /dev/null ||
+  fail "apt would bring no font of the window's metrics with it"
 echo "on a machine with nothing installed: corvalen-extract brings $(wc -l < "$work/apt/extract") packages" \
      "($(tr '\n' ' ' < "$work/apt/extract")), corvalen $(wc -l < "$work/apt/window")"
 

@@ -7,7 +7,9 @@
 # Usage: scripts_test.sh CASE   (the cases are the functions case_*)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d /tmp/corvalen-scripts-XXXXXX)
+# The stand-ins are run from here: a folder of the build (CORVALEN_TEST_WORK),
+# since /tmp may be mounted noexec.
+work=$(mktemp -d "${CORVALEN_TEST_WORK:-/tmp}/corvalen-scripts-XXXXXX")
 export CORVALEN_LOG_DIR=$work/logs FAKE_PIDS=$work/pids
 mkdir -p "$work/bin"
 failures=0

@@ -90,9 +90,13 @@ void AboutWindowTest::layout() {
       {about.Label1, 16}, {about.Label2, 32}, {about.Label3, 48}, {about.Label4, 64}};
   for (const auto& [label, top] : labels) {
     QCOMPARE(label->pos(), QPoint(144, top));
-    QCOMPARE(label->height(), 13);
     QCOMPARE(label->width(), label->sizeHint().width());
-    QVERIFY2(label->geometry().right() < 293, qPrintable(label->objectName()));
+    // On the fonts this machine has: none but a stand-in of the metrics the
+    // layout was made for keeps the texts whole.
+    QVERIFY2(label->geometry().right() < 293,
+             qPrintable(label->objectName() + " ends at " + QString::number(label->geometry().right()) +
+                        ", past the window, in " + QFontInfo(label->font()).family()));
+    QCOMPARE(label->height(), 13);
     QVERIFY(!label->text().isEmpty());
   }
   QCOMPARE(about.Label1->text(), QStringLiteral("Corvalen"));

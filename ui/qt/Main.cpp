@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
@@ -9,8 +10,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
-#include <qpa/qwindowsysteminterface.h>
 #include <limits>
+#include <optional>
 
 #include "About.h"
 #include "Application.h"
@@ -67,6 +68,7 @@ class InputEater final : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
+      case QEvent::InputMethod:
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
@@ -84,20 +86,32 @@ class InputEater final : public QObject {
   }
 };
 
-// Keys and clicks given while a run lasted were held back by the run. They
-// are not for the window as it is after it: typed into a field, or on Go
-// once it is enabled again, they would change the settings and start a
-// second run. A close asked meanwhile is no input and still counts.
+// Keys and clicks given while a run lasts are not for the window as it is
+// after it: typed into a field, or on Go once it is enabled again, they
+// would change the settings and start a second run. They are taken and
+// thrown away for as long as the run lasts, at every progress point and
+// once more at its end. A close asked meanwhile is no input and still counts.
 //
-// The run is itself inside the handling of the window system's queue (the
-// click or key that started it), which the event loop does not enter again
-// nested: the queue is handed over here, directly, and its input eaten.
-void DropHeldInput() {
-  InputEater eater;
-  QCoreApplication::instance()->installEventFilter(&eater);
-  QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
-  QCoreApplication::instance()->removeEventFilter(&eater);
-}
+// Taking them is the only way to be rid of them: a platform plugin may keep
+// input that the run's paints leave aside in a queue of its own (xcb does),
+// out of reach of anything but the event loop.
+class HeldInput final {
+ public:
+  HeldInput() { QCoreApplication::instance()->installEventFilter(&eater_); }
+  HeldInput(const HeldInput&) = delete;
+  HeldInput& operator=(const HeldInput&) = delete;
+  ~HeldInput() {
+    // What came in since the last progress point: the dispatcher may be
+    // between two waits, so it is woken to look at the window system again.
+    if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher()) dispatcher->wakeUp();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kDrainMs);
+    QCoreApplication::instance()->removeEventFilter(&eater_);
+  }
+
+ private:
+  static constexpr int kDrainMs = 100;  // at most; the queue is empty long before
+  InputEater eater_;
+};
 
 }  // namespace
 
@@ -114,11 +128,12 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
     if (busy) {
       goHadFocus_ = window_.btGo->hasFocus();
       window_.running_ = true;
+      heldInput_.emplace();
       QApplication::setOverrideCursor(Qt::WaitCursor);
       window_.btGo->setEnabled(false);
       window_.btGo->repaint();
     } else {
-      DropHeldInput();
+      heldInput_.reset();
       QApplication::restoreOverrideCursor();
       window_.lbPercent->setText(QString());
       window_.percentShown_.clear();
@@ -139,6 +154,7 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
  private:
   TfrmMain& window_;
   bool goHadFocus_ = false;
+  std::optional<HeldInput> heldInput_;  // while the run lasts
 };
 
 TfrmMain::TfrmMain(FileSystem& files, QWidget* parent) : QWidget(parent), files_(files) {
@@ -270,7 +286,8 @@ void TfrmMain::ShowProgress(const std::string& text, std::size_t times) {
     if (sincePaint_.isValid() && sincePaint_.elapsed() < kPaintInterval) return;
   }
   sincePaint_.start();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Input too: it is taken here, and thrown away (HeldInput).
+  QCoreApplication::processEvents();
 }
 
 void TfrmMain::ShowError(const char* message) {
