@@ -26,8 +26,10 @@ group_packages() {
     # entry and metainfo, the completions in each shell); python3: the
     # benchmark table's test
     test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish python3 ;;
+    # faketime: wixl stamps the MSI package with the clock, which a
+    # reproducible build must not see
     windows)
-      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine wixl msitools
+      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 fonts-wine wixl msitools faketime
       local runs32
       runs32=$(bash scripts/runs-32bit.sh)
       if [ "$runs32" = yes ]; then echo wine32:i386; fi ;;

@@ -34,7 +34,7 @@ finish() {
 }
 at_exit finish
 
-/usr/lib/wine/wine64 "$build/bin/corvalen.exe" </dev/null >/dev/null 2>&1 &
+/usr/lib/wine/wine64 "$build/bin/Corvalen.exe" </dev/null >/dev/null 2>&1 &
 program_pid=$!
 # Cuts a window out of the desktop's plain background once it is up: the
 # About window centred on the 1280 x 1024 screen, the main window at 266, 115.
