@@ -19,6 +19,7 @@ else
   export WINEPREFIX=$build/wineprefix-${dpi}dpi
   suffix=-${dpi}dpi about_area=700x360+290+332 main_area=720x600+250+100
   # The main window lies behind the About window there: the frame alone.
+  [ "$dpi" = 120 ] && about_area=369x153+455+435
   [ "$dpi" = 144 ] && about_area=458x183+411+423
 fi
 export WINEDEBUG=-all
