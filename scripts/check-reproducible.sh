@@ -67,6 +67,6 @@ for file in "$work"/first/out/*; do
     status=1
   fi
 done
-[ "$count" = 7 ] || { echo "expected 7 files, compared $count"; status=1; }
+[ "$count" = 8 ] || { echo "expected 8 files, compared $count"; status=1; }
 [ $status = 0 ] && echo "reproducible: the $count files are byte for byte the same"
 exit $status
