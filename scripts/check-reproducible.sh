@@ -3,8 +3,8 @@
 # a folder of another name, at another time (the clones' files get their own
 # times), under another time zone and locale, without ccache, and compares
 # what is shipped byte for byte: corvalen-extract and corvalen, the two .deb
-# packages, corvalen.exe and corvalen-extract.exe (64-bit) and the Windows
-# zip. SOURCE_DATE_EPOCH is the last commit's time. Needs the window and
+# packages, Corvalen.exe and corvalen-extract.exe (64-bit), the Windows zip
+# and the MSI package. SOURCE_DATE_EPOCH is the last commit's time. Needs the window and
 # windows package groups (scripts/setup-debian.sh).
 # Usage: scripts/check-reproducible.sh [WORK-DIR]   (kept for a look after)
 set -euo pipefail
@@ -40,8 +40,8 @@ build() {
   ) || { tail -n 30 "$folder/log"; echo "The build in $folder failed (log: $folder/log)." >&2; exit 1; }
   mkdir -p "$folder/out"
   cp "$folder"/src/build/bin/corvalen-extract "$folder"/src/build/bin/corvalen "$folder"/src/build/packages/*.deb \
-     "$folder"/src/build-win64/bin/corvalen.exe "$folder"/src/build-win64/bin/corvalen-extract.exe \
-     "$folder"/src/build-win64/packages/*.zip "$folder/out/"
+     "$folder"/src/build-win64/bin/Corvalen.exe "$folder"/src/build-win64/bin/corvalen-extract.exe \
+     "$folder"/src/build-win64/packages/*.zip "$folder"/src/build-win64/packages/*.msi "$folder/out/"
   echo "built in $folder: $(($(date +%s) - started)) s"
 }
 
@@ -67,6 +67,6 @@ for file in "$work"/first/out/*; do
     status=1
   fi
 done
-[ "$count" = 7 ] || { echo "expected 7 files, compared $count"; status=1; }
+[ "$count" = 8 ] || { echo "expected 8 files, compared $count"; status=1; }
 [ $status = 0 ] && echo "reproducible: the $count files are byte for byte the same"
 exit $status

@@ -28,9 +28,12 @@ group_packages() {
     # the windows through the X test extension, under a window manager
     test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish python3 \
                xdotool openbox ;;
+    # xdotool: keys and clicks given to the window under Wine; faketime: wixl
+    # stamps the MSI package with the clock, which a reproducible build must
+    # not see
     windows)
-      # xdotool: keys and clicks given to the window under Wine
-      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine64 fonts-wine wixl msitools xdotool
+      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine64 fonts-wine wixl msitools \
+           xdotool faketime
       local runs32
       runs32=$(bash scripts/runs-32bit.sh)
       if [ "$runs32" = yes ]; then echo wine32:i386; fi ;;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, corvalen-extract, the window (corvalen.exe) and
+# Cross-builds the engine, corvalen-extract, the window (Corvalen.exe) and
 # their tests for Windows with mingw-w64, 64-bit and 32-bit, and runs the
 # tests under Wine, each build in a Wine prefix of its own; the window's tests
 # on a virtual X display (Xvfb) that this script starts and ends. Compares the
@@ -85,6 +85,14 @@ make_dpi_prefix() {
   "$wineserver" --wait || true
 }
 
+# A prefix of a Japanese locale (code page 932) for the window's texts:
+# Wine takes the code page from the locale's name, installed or not.
+make_cp932_prefix() {
+  LC_ALL=ja_JP.UTF-8 make_prefix || return
+  "$wineserver" --kill || true
+  "$wineserver" --wait || true
+}
+
 for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
   started=$(date +%s)
   case $arch in
@@ -104,6 +112,9 @@ for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
        quiet_step "Windows $arch: making the Wine prefix $WINEPREFIX" "$corvalen_logs/wineprefix-win$bits-${dpi}dpi.log" \
          make_dpi_prefix $dpi)
     done
+    (export WINEPREFIX=$build/wineprefix-cp932
+     quiet_step "Windows $arch: making the Wine prefix $WINEPREFIX" "$corvalen_logs/wineprefix-win$bits-cp932.log" \
+       make_cp932_prefix)
     quiet_step "Windows $arch: making the Wine prefix $WINEPREFIX" "$corvalen_logs/wineprefix-win$bits.log" make_prefix
   fi
 

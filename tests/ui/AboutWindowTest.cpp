@@ -105,15 +105,27 @@ void AboutWindowTest::layout() {
   QVERIFY(!about.Label2->font().bold());
 }
 
+// Also run at a scale of 1.5 (QT_SCALE_FACTOR): the last row, black under
+// a blue picture, shows at no scale, not even as a line at the box's edge.
 void AboutWindowTest::logoShownUnscaledWithoutItsLastRow() {
   TfrmAbout about;
   const QImage logo(QStringLiteral(":/corvalen/Logo.bmp"));
   QCOMPARE(logo.size(), QSize(105, 82));
   QCOMPARE(logo.depth(), 32);  // read from 24 bits a pixel
+  for (int x = 0; x < logo.width(); ++x) QCOMPARE(logo.pixel(x, 81), qRgb(0, 0, 0));
   QVERIFY(!about.Image1->hasScaledContents());
   const QImage shown = about.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  QCOMPARE(shown.size(), QSize(105, 81));
-  QCOMPARE(shown, logo.copy(0, 0, 105, 81).convertToFormat(QImage::Format_RGB32));
+  const qreal scale = shown.devicePixelRatio();
+  QCOMPARE(scale, about.devicePixelRatioF());
+  QCOMPARE(shown.size(), (QSizeF(105, 81) * scale).toSize());
+  if (scale == 1.0) QCOMPARE(shown, logo.copy(0, 0, 105, 81).convertToFormat(QImage::Format_RGB32));
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QRgb p = shown.pixel(x, y);
+      QVERIFY2(qMax(qRed(p), qMax(qGreen(p), qBlue(p))) >= 0x60,
+               qPrintable(QStringLiteral("dark pixel at %1,%2 of %3 x %4")
+                              .arg(x).arg(y).arg(shown.width()).arg(shown.height())));
+    }
 }
 
 void AboutWindowTest::enterAndEscLeaveItOpen() {

@@ -66,21 +66,26 @@ void WindowPicturesTest::panelsHaveDoubleBevel() {
   }
 }
 
+// At 96 pixels per inch, or at the CORVALEN_PICTURES_DPI that a scale of
+// QT_SCALE_FACTOR gives (the pictures then named *-120dpi.png, say).
 void WindowPicturesTest::pictures() {
+  const int dpi = qEnvironmentVariableIsSet("CORVALEN_PICTURES_DPI") ? qEnvironmentVariableIntValue("CORVALEN_PICTURES_DPI")
+                                                                    : 96;
   QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
-  QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.0);
+  QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio() * 96, qreal(dpi));
   TfrmMain main;
   TfrmAbout about;
   const QImage mainPicture = main.grab().toImage();
   const QImage aboutPicture = about.grab().toImage();
-  QCOMPARE(mainPicture.size(), QSize(361, 270));
-  QCOMPARE(aboutPicture.size(), QSize(293, 97));
+  QCOMPARE(mainPicture.size(), (QSizeF(361, 270) * dpi / 96).toSize());
+  QCOMPARE(aboutPicture.size(), (QSizeF(293, 97) * dpi / 96).toSize());
 
   const QString folder = qEnvironmentVariable("CORVALEN_SCREENSHOTS");
   if (folder.isEmpty()) return;
+  const QString suffix = dpi == 96 ? QString() : QStringLiteral("-%1dpi").arg(dpi);
   QVERIFY(QDir().mkpath(folder));
-  QVERIFY(mainPicture.save(QDir(folder).filePath("main-window.png")));
-  QVERIFY(aboutPicture.save(QDir(folder).filePath("about-window.png")));
+  QVERIFY(mainPicture.save(QDir(folder).filePath("main-window" + suffix + ".png")));
+  QVERIFY(aboutPicture.save(QDir(folder).filePath("about-window" + suffix + ".png")));
 }
 
 QTEST_MAIN(WindowPicturesTest)

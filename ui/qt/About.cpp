@@ -13,6 +13,9 @@ TfrmAbout* frmAbout = nullptr;
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   setupUi(this);
+  // The picture's last row lies outside the image and is never shown: cut
+  // off here, it cannot show through the box's edge at any scale either.
+  Image1->setPixmap(Image1->pixmap().copy(0, 0, Image1->width(), Image1->height()));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(293, 97);

@@ -3,13 +3,17 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDropEvent>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <limits>
 #include <optional>
 
@@ -173,6 +177,11 @@ TfrmMain::TfrmMain(FileSystem& files, QWidget* parent) : QWidget(parent), files_
 
   connect(btGo, &QPushButton::clicked, this, &TfrmMain::btGoClick);
   btGo->installEventFilter(this);
+  // A log dragged from a file manager lands in the log's field, wherever it
+  // is dropped; the fields keep the drags of text they take themselves.
+  setAcceptDrops(true);
+  for (QLineEdit* edit : {edInputFile, edOutputFile, edInsert, edUpdate, edDELETE, edPosition, edSeparator})
+    edit->installEventFilter(this);
   btGo->setFocus();
 }
 
@@ -202,6 +211,9 @@ bool TfrmMain::event(QEvent* e) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
+  if ((e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop) &&
+      watched != btGo && TakeFileDrag(static_cast<QDropEvent*>(e)))
+    return true;
   // A double click on Go is one click: its second press starts no run.
   if (watched == btGo && e->type() == QEvent::MouseButtonDblClick) return true;
   // Outside a dialog a push button ignores Enter; Go takes it while focused.
@@ -250,6 +262,34 @@ void TfrmMain::btGoClick() {
     closeAsked_ = false;
     close();
   }
+}
+
+bool TfrmMain::TakeFileDrag(QDropEvent* e) {
+  const QMimeData* dragged = e->mimeData();
+  if (dragged == nullptr || !dragged->hasUrls()) return false;
+  const QList<QUrl> urls = dragged->urls();
+  // Several files name no one log, and a run takes no input.
+  if (running_ || urls.size() != 1 || !urls.front().isLocalFile()) {
+    e->ignore();
+    return true;
+  }
+  e->setDropAction(Qt::CopyAction);
+  e->accept();
+  // Only the name is taken: no run starts.
+  if (e->type() == QEvent::Drop) edInputFile->setText(QDir::toNativeSeparators(urls.front().toLocalFile()));
+  return true;
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* e) {
+  if (!TakeFileDrag(e)) e->ignore();
+}
+
+void TfrmMain::dragMoveEvent(QDragMoveEvent* e) {
+  if (!TakeFileDrag(e)) e->ignore();
+}
+
+void TfrmMain::dropEvent(QDropEvent* e) {
+  if (!TakeFileDrag(e)) e->ignore();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {

@@ -38,12 +38,19 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   // The window's place, or as near to it as keeps it on its screen.
   void PlaceOnScreen();
   void ShowError(const char* message);
   void ShowFailure(const std::string& text);
+  // A drag of files over the window or a field: one file is taken (the
+  // drop fills the log's field), anything else is turned away. True when
+  // it was a drag of files.
+  bool TakeFileDrag(QDropEvent* e);
 
   class GoOutcomes;
 

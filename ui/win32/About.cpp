@@ -93,10 +93,16 @@ void TfrmAbout::DrawLogo(const DRAWITEMSTRUCT& item) const {
   ::FillRect(item.hDC, &box, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
   BITMAP size{};
   if (logo_ == nullptr || ::GetObjectA(logo_, sizeof size, &size) == 0) return;
+  // At most the image's size in the layout, however large its box has grown
+  // with the font: the picture's bottom row, which that size leaves out, is
+  // never shown.
+  const Component& image = AboutLayout().Components[AboutIndex::Image1];
+  const int width = std::min({static_cast<int>(size.bmWidth), image.Width, static_cast<int>(box.right - box.left)});
+  const int height =
+      std::min({static_cast<int>(size.bmHeight), image.Height, static_cast<int>(box.bottom - box.top)});
   HDC picture = ::CreateCompatibleDC(item.hDC);
   HGDIOBJ old = ::SelectObject(picture, logo_);
-  ::BitBlt(item.hDC, box.left, box.top, std::min<int>(size.bmWidth, box.right - box.left),
-           std::min<int>(size.bmHeight, box.bottom - box.top), picture, 0, 0, SRCCOPY);
+  ::BitBlt(item.hDC, box.left, box.top, width, height, picture, 0, 0, SRCCOPY);
   ::SelectObject(picture, old);
   ::DeleteDC(picture);
 }

@@ -28,8 +28,8 @@ class TfrmAbout {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-  // The logo unscaled from the image's top left corner; what falls outside
-  // is cut.
+  // The logo unscaled from the image's top left corner, cut to the image's
+  // size at 96 pixels per inch; the rest of a larger box stays white.
   void DrawLogo(const DRAWITEMSTRUCT& item) const;
 
   HWND handle_ = nullptr;

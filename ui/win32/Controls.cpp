@@ -90,9 +90,10 @@ HWND Create(DWORD exStyle, const char* className, const char* text, DWORD style,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
 }
 
-HWND CreateWide(DWORD exStyle, const wchar_t* className, const char* text, DWORD style, HWND parent, int id) {
-  return ::CreateWindowExW(exStyle, className, WideFromAnsi(text).c_str(), style | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
-                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+HWND CreateWide(DWORD exStyle, const wchar_t* className, const std::wstring& text, DWORD style, HWND parent,
+                int id) {
+  return ::CreateWindowExW(exStyle, className, text.c_str(), style | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
 }
 
 }  // namespace
@@ -144,7 +145,8 @@ SIZE CaptionSize(const char* text, bool bold) {
   HDC screen = ::GetDC(nullptr);
   HGDIOBJ old = ::SelectObject(screen, WindowFont(bold));
   SIZE size{};
-  ::GetTextExtentPoint32A(screen, text, static_cast<int>(std::strlen(text)), &size);
+  const std::wstring wide = WideFromUtf8(text);
+  ::GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &size);
   TEXTMETRICA metrics{};
   ::GetTextMetricsA(screen, &metrics);
   size.cy = metrics.tmHeight;
@@ -187,7 +189,9 @@ std::vector<HWND> CreateComponents(HWND window, const Layout& layout) {
         h = Create(WS_EX_CONTROLPARENT, kPanelClass, c.Text, WS_CLIPSIBLINGS, parent, id);
         break;
       case Kind::Label:
-        h = Create(0, "STATIC", c.Text, c.RightAligned ? SS_RIGHT : SS_LEFT, parent, id);
+        // Wide, so that a caption reads the same on every code page ("\u00A9"
+        // is no ANSI byte in all of them).
+        h = CreateWide(0, L"STATIC", WideFromUtf8(c.Text), c.RightAligned ? SS_RIGHT : SS_LEFT, parent, id);
         if (c.AutoSize) {
           const SIZE size = CaptionSize(c.Text, c.Bold);
           width = size.cx;
@@ -197,7 +201,8 @@ std::vector<HWND> CreateComponents(HWND window, const Layout& layout) {
       case Kind::Edit:
       case Kind::FileNameEdit:
         h = c.Type == Kind::Edit ? Create(WS_EX_CLIENTEDGE, "EDIT", c.Text, WS_TABSTOP | ES_AUTOHSCROLL, parent, id)
-                                 : CreateWide(WS_EX_CLIENTEDGE, L"EDIT", c.Text, WS_TABSTOP | ES_AUTOHSCROLL, parent, id);
+                                 : CreateWide(WS_EX_CLIENTEDGE, L"EDIT", WideFromAnsi(c.Text),
+                                              WS_TABSTOP | ES_AUTOHSCROLL, parent, id);
         // The texts are taken as typed, however long.
         ::SendMessageA(h, EM_SETLIMITTEXT, 0, 0);
         break;

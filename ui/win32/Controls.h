@@ -41,7 +41,7 @@ std::vector<HWND> CreateComponents(HWND window, const Layout& layout);
 // of its caption, the two centred together.
 void DrawBitmapButton(const DRAWITEMSTRUCT& item);
 
-// The width and height of a caption in the window font.
+// The width and height of a caption (UTF-8) in the window font.
 SIZE CaptionSize(const char* text, bool bold = false);
 
 }  // namespace corvalen::win32

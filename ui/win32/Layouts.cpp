@@ -34,7 +34,7 @@ static_assert(std::size(kMain) == MainIndex::Count);
 constexpr Component kAbout[] = {
     {"Image1", Kind::Image, -1, 8, 8, 105, 81, ""},
     {"Label1", Kind::Label, -1, 144, 16, 107, 13, "Corvalen", nullptr, true, false, true},
-    {"Label2", Kind::Label, -1, 144, 32, 109, 13, "\xA9 2026 the Corvalen authors", nullptr, true},
+    {"Label2", Kind::Label, -1, 144, 32, 109, 13, "\xC2\xA9 2026 the Corvalen authors", nullptr, true},
     {"Label3", Kind::Label, -1, 144, 48, 114, 13, "Contact: the project's issues", nullptr, true},
     {"Label4", Kind::Label, -1, 144, 64, 129, 13, "No web site yet", nullptr, true},
 };

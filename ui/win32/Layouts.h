@@ -17,7 +17,7 @@ struct Component {
   Kind Type;
   int Parent;  // index of the parent component, -1 for the window
   int Left, Top, Width, Height;
-  const char* Text;  // caption or field text
+  const char* Text;  // a label's caption in UTF-8, other texts in the ANSI code page
   const char* Hint = nullptr;
   bool AutoSize = false;  // labels that size themselves to their captions
   bool RightAligned = false;

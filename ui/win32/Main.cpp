@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include <shellapi.h>
+
 #include <vector>
 
 #include "About.h"
@@ -121,6 +123,8 @@ TfrmMain::TfrmMain(FileSystem& files) : files_(files) {
   edPosition = c[m::edPosition], lbSeparator = c[m::lbSeparator], edSeparator = c[m::edSeparator];
   lbPercent = c[m::lbPercent];
   focus_ = btGo;
+  // A log dragged from a file manager lands in the log's field.
+  ::DragAcceptFiles(handle_, TRUE);
 }
 
 void TfrmMain::PlaceOnScreen() {
@@ -174,6 +178,9 @@ LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kFormActivate:
       FormActivate();
       return 0;
+    case WM_DROPFILES:
+      FilesDropped(reinterpret_cast<HDROP>(wParam));
+      return 0;
     case WM_CLOSE:
       // A close asked for while a run lasts waits for its end.
       if (running_) {
@@ -211,6 +218,17 @@ void TfrmMain::FormActivate() {
     frmAbout->ShowModal();
   }
   FirstActivation = false;
+}
+
+void TfrmMain::FilesDropped(HDROP drop) {
+  // One file fills the log's field, and that is all: no run starts. Several
+  // files name no one log, and a run takes no input.
+  if (!running_ && ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+    std::wstring name(static_cast<std::size_t>(::DragQueryFileW(drop, 0, nullptr, 0)) + 1, L'\0');
+    name.resize(::DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size())));
+    ::SetWindowTextW(edInputFile, name.c_str());
+  }
+  ::DragFinish(drop);
 }
 
 void TfrmMain::btGoClick() {
@@ -267,6 +285,9 @@ void TfrmMain::DropHeldInput() {
     if (message.message == WM_NCLBUTTONDOWN && message.wParam == HTCLOSE && message.hwnd == handle_)
       closeAsked_ = true;
   }
+  // A file dropped meanwhile, like a key, is not for the window as it is now.
+  while (::PeekMessageW(&message, nullptr, WM_DROPFILES, WM_DROPFILES, PM_REMOVE))
+    ::DragFinish(reinterpret_cast<HDROP>(message.wParam));
 }
 
 const char* TfrmMain::Hint(HWND control) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -53,6 +54,7 @@ class TfrmMain {
   void ShowError(const char* message);
   void HandlePaintMessages();
   void DropHeldInput();
+  void FilesDropped(HDROP drop);
 
   class GoOutcomes;
 

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "About.h"
@@ -17,6 +19,7 @@
 #include "Controls.h"
 #include "Main.h"
 #include "WindowTesting.h"
+#include "WindowsText.h"
 
 namespace corvalen::win32 {
 namespace {
@@ -187,13 +190,13 @@ TEST(AboutWindow, Layout) {
     bool Bold;
   } labels[] = {
       {a.Label1, 16, "Corvalen", true},
-      {a.Label2, 32, "\xA9 2026 the Corvalen authors", false},
+      {a.Label2, 32, "\xC2\xA9 2026 the Corvalen authors", false},
       {a.Label3, 48, "Contact: the project's issues", false},
       {a.Label4, 64, "No web site yet", false},
   };
   for (const auto& l : labels) {
     SCOPED_TRACE(l.Text);
-    EXPECT_EQ(TextOf(l.Label), l.Text);
+    EXPECT_EQ(WideTextOf(l.Label), WideFromUtf8(l.Text));
     const RECT r = RectInParent(l.Label);
     EXPECT_EQ(r.left, 144);
     EXPECT_EQ(r.top, l.Top);
@@ -262,6 +265,42 @@ TEST(AboutWindow, LogoUnscaledFromTheTopLeftCornerItsLastRowCut) {
   }
   // The bitmap went with the window.
   EXPECT_EQ(::GetObjectType(logo), 0u);
+  ::DestroyWindow(owner);
+}
+
+// The About texts as UTF-16 on every code page, in a font that has every
+// one of their characters: on East Asian code pages the ANSI byte of "©"
+// is another character, which the font shows as a block. Run also in a
+// prefix of code page 932 (CORVALEN_CODE_PAGE), which scripts/test-windows.sh
+// makes.
+TEST(AboutWindow, TextsReadTheSameOnEveryCodePage) {
+  const char* codePage = std::getenv("CORVALEN_CODE_PAGE");
+  if (codePage != nullptr && *codePage != '\0') {
+    ASSERT_EQ(::GetACP(), static_cast<UINT>(std::atoi(codePage))) << "run in the prefix made for it";
+  }
+  InitializeApplication();
+  HWND owner = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  {
+    TfrmAbout a(owner);
+    const std::pair<HWND, std::wstring> labels[] = {{a.Label1, L"Corvalen"},
+                                                    {a.Label2, L"\u00A9 2026 the Corvalen authors"},
+                                                    {a.Label3, L"Contact: the project's issues"},
+                                                    {a.Label4, L"No web site yet"}};
+    for (const auto& [label, text] : labels) {
+      SCOPED_TRACE(Utf8FromWide(text));
+      EXPECT_EQ(WideTextOf(label), text);
+      HDC dc = ::GetDC(label);
+      HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+      std::vector<WORD> glyphs(text.size());
+      ASSERT_EQ(::GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                                   GGI_MARK_NONEXISTING_GLYPHS),
+                static_cast<DWORD>(text.size()));
+      for (std::size_t i = 0; i < text.size(); ++i)
+        EXPECT_NE(glyphs[i], 0xFFFF) << "no glyph for U+" << std::hex << static_cast<unsigned>(text[i]);
+      ::SelectObject(dc, old);
+      ::ReleaseDC(label, dc);
+    }
+  }
   ::DestroyWindow(owner);
 }
 

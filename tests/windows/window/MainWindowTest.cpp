@@ -2,9 +2,11 @@
 // keys, messages and the Go command as the window shows them. The Go
 // command's own steps have tests of their own in the engine.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "MemoryFiles.h"
 #include "TempFiles.h"
 #include "WindowTesting.h"
+#include "WindowsText.h"
 
 namespace corvalen::win32 {
 namespace {
@@ -429,12 +432,6 @@ TEST_F(MainWindow, PathsReachTheSystemByteForByte) {
   EXPECT_EQ(found.nFileSizeLow, kStatements.size());
 }
 
-std::wstring WideTextOf(HWND window) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 // A folder's full and plain name, as "\\\\?\\" needs it.
 std::wstring FullName(const std::wstring& name) {
   wchar_t full[MAX_PATH];
@@ -663,6 +660,83 @@ TEST_F(MainWindow, FailureDuringARunToldAfterTheIdleStateIsBack) {
   EXPECT_TRUE(idleWhileShown);
   EXPECT_FALSE(files.InputOpen);
   EXPECT_FALSE(files.OutputOpen);
+}
+
+// Files dropped on a window as the shell drops them: WM_DROPFILES posted
+// with the names, wide, in a DROPFILES block of global memory.
+HGLOBAL PostDrop(HWND window, const std::vector<std::wstring>& names, POINT at) {
+  std::size_t chars = 1;  // the empty name that ends the list
+  for (const std::wstring& name : names) chars += name.size() + 1;
+  HGLOBAL block = ::GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+  auto* drop = static_cast<DROPFILES*>(::GlobalLock(block));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->pt = at;
+  drop->fNC = FALSE;
+  drop->fWide = TRUE;
+  auto* next = reinterpret_cast<wchar_t*>(drop + 1);
+  for (const std::wstring& name : names) {
+    std::copy(name.begin(), name.end(), next);
+    next += name.size() + 1;
+  }
+  ::GlobalUnlock(block);
+  ::PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+  return block;
+}
+
+// A log dragged onto the window, over the log's field or the output's: its
+// name, of any script, fills the log's field and nothing else happens (no
+// run, no box, the other fields as they were). Several files at once, which
+// name no one log, change nothing.
+TEST_F(MainWindow, AFileDroppedFillsTheLogFieldAndNothingElse) {
+  MemoryFileSystem files;
+  files.Log = kLog;
+  TfrmMain& m = Open(files);
+  EXPECT_TRUE(ExStyle(m.Handle()) & WS_EX_ACCEPTFILES);
+  BoxAnswerer boxes;
+  const std::wstring dropped = L"C:\\logs\\\u65E5\u5FD7 \u017Elu\u0165 JDEDEBUG.LOG";
+  const RECT output = RectInParent(m.Panel1);
+  PostDrop(m.Handle(), {dropped}, {output.left + 200, output.top + 45});
+  Pump(200);
+  EXPECT_EQ(WideTextOf(m.edInputFile), dropped);
+  EXPECT_EQ(TextOf(m.edOutputFile), "C:\\JDEDEBUG_SQL.LOG");
+  EXPECT_EQ(TextOf(m.edPosition), "29");
+  EXPECT_EQ(files.InputOpens, 0);
+  EXPECT_EQ(files.OutputCreates, 0);
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(::GetFocus(), m.btGo);
+
+  PostDrop(m.Handle(), {L"C:\\one.log", L"C:\\two.log"}, {20, 20});
+  Pump(200);
+  EXPECT_EQ(WideTextOf(m.edInputFile), dropped);
+  EXPECT_EQ(files.InputOpens, 0);
+
+  // Go then reads the dropped log.
+  ClickGo();
+  EXPECT_EQ(files.InputOpens, 1);
+  EXPECT_EQ(files.InputPath, Utf8FromWide(dropped));
+  EXPECT_EQ(files.Written, kStatements);
+  EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+// A file dropped while a run lasts is input like a key: dropped at its end.
+TEST_F(MainWindow, AFileDroppedDuringARunIsDropped) {
+  MemoryFileSystem files;
+  files.Log = LongLog();
+  TfrmMain& m = Open(files);
+  files.BeforeRead = [&](int read) {
+    if (read == 1) PostDrop(m.Handle(), {L"C:\\other.log"}, {20, 20});
+  };
+  ClickGo();
+  Pump(300);
+  EXPECT_EQ(TextOf(m.edInputFile), "C:\\JDEDEBUG.LOG");
+  EXPECT_EQ(files.InputOpens, 1);
+  EXPECT_EQ(files.Written.size(), kLongLogStatements * (kLongLogStatement.size() + 3));
+  EXPECT_TRUE(Idle());
+  // And one dropped after it is taken.
+  files.BeforeRead = nullptr;
+  PostDrop(m.Handle(), {L"C:\\other.log"}, {20, 20});
+  Pump(200);
+  EXPECT_EQ(TextOf(m.edInputFile), "C:\\other.log");
 }
 
 // The task bar shows the application title and the icon through the hidden

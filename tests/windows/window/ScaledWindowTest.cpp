@@ -2,11 +2,13 @@
 // (96, 120 or 144, CORVALEN_DPI): every component placed and sized by the
 // one rule (the layout scaled by the font's height), nothing cut off by its
 // parent or lying over another, the windows on the screen, and the labels
-// level with the text of the edits beside them as at 96 pixels per inch.
+// level with the text of the edits beside them as at 96 pixels per inch;
+// the About window's logo unscaled, never with its last row.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -192,6 +194,56 @@ TEST(ScaledAbout, EveryComponentByTheOneRuleCentredOnTheScreen) {
     const int top = (::GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2;
     ::SetWindowPos(a.Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ExpectOnScreen(a.Handle());
+  }
+  ::DestroyWindow(owner);
+}
+
+// The logo, 105 x 82, in a box that grew with the font: its first 81 rows
+// from the box's top left corner, unscaled, and white around them. Its last
+// row (black), which the box hides at 96 pixels per inch, shows nowhere.
+TEST(ScaledAbout, LogoUnscaledWithoutItsLastRowAtEveryScale) {
+  ASSERT_EQ(ScreenDpi(), ExpectedDpi());
+  HWND owner = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  {
+    TfrmAbout a(owner);
+    ::SetWindowPos(a.Handle(), HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ::UpdateWindow(a.Handle());
+    Pump(300);
+    const RECT box = RectInParent(a.Image1);
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    EXPECT_EQ(width, Scaled(105));
+    EXPECT_EQ(height, Scaled(81));
+    HDC screen = ::GetDC(a.Image1);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP shot = ::CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = ::SelectObject(memory, shot);
+    ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    ::SelectObject(memory, old);
+    const std::vector<std::uint32_t> seen = Pixels(memory, shot, width, height);
+    const std::vector<std::uint32_t> picture = Pixels(memory, a.Logo(), 105, 82);
+    ::DeleteObject(shot);
+    ::DeleteDC(memory);
+    ::ReleaseDC(a.Image1, screen);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    ASSERT_EQ(picture.size(), 105u * 82u);
+    // The hidden row is one that would be seen: black under a blue picture.
+    ASSERT_TRUE(std::all_of(picture.begin() + 81 * 105, picture.end(), [](std::uint32_t p) { return p == 0; }));
+    int wrong = 0;
+    int lastPictureRow = -1;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = seen[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                     static_cast<std::size_t>(x)];
+        const bool inPicture = x < 105 && y < 81;
+        const std::uint32_t expected =
+            inPicture ? picture[static_cast<std::size_t>(y) * 105 + static_cast<std::size_t>(x)] : 0xFFFFFFu;
+        if (p != expected && ++wrong <= 5)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << p << " instead of " << expected;
+        if (p != 0xFFFFFFu) lastPictureRow = std::max(lastPictureRow, y);
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(lastPictureRow, 80) << "the last row shown";
   }
   ::DestroyWindow(owner);
 }

@@ -58,6 +58,9 @@ void Type(const std::wstring& text);
 std::string TextOf(HWND window);
 RECT RectInParent(HWND window);
 
+// The text of a window as UTF-16, whatever the code page.
+std::wstring WideTextOf(HWND window);
+
 // The class name of a window.
 std::string ClassOf(HWND window);
 

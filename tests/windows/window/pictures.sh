@@ -19,6 +19,7 @@ else
   export WINEPREFIX=$build/wineprefix-${dpi}dpi
   suffix=-${dpi}dpi about_area=700x360+290+332 main_area=720x600+250+100
   # The main window lies behind the About window there: the frame alone.
+  [ "$dpi" = 120 ] && about_area=369x153+455+435
   [ "$dpi" = 144 ] && about_area=458x183+411+423
 fi
 export WINEDEBUG=-all
@@ -34,7 +35,7 @@ finish() {
 }
 at_exit finish
 
-/usr/lib/wine/wine64 "$build/bin/corvalen.exe" </dev/null >/dev/null 2>&1 &
+/usr/lib/wine/wine64 "$build/bin/Corvalen.exe" </dev/null >/dev/null 2>&1 &
 program_pid=$!
 # Cuts a window out of the desktop's plain background once it is up: the
 # About window centred on the 1280 x 1024 screen, the main window at 266, 115.
