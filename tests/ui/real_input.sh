@@ -105,12 +105,18 @@ until_true() {
   done
   fail "$what, not within $((tenths / 10)) s"
 }
-# The shown window of that very title (xdotool's search ignores case).
+# The shown window of that very title (xdotool's search ignores case); of
+# several, the widest: Wine keeps a tiny window under the application's
+# title, which is the main window's caption too.
 window_of() {
-  local id
+  local id best="" widest=0 WIDTH
   for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return; }
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] || continue
+    WIDTH=0
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep '^WIDTH=')"
+    [ "$WIDTH" -gt "$widest" ] && { best=$id; widest=$WIDTH; }
   done
+  [ -n "$best" ] && echo "$best"
 }
 shown() { [ -n "$(window_of "$1")" ]; }
 gone() { [ -z "$(window_of "$1")" ]; }
