@@ -71,13 +71,24 @@ make_prefix() {
   touch "$WINEPREFIX/.corvalen-made"
 }
 
+# Wine now and then fails to bring a new prefix up; a fault of the machine
+# (a full disk) fails the second time too.
+make_prefix_or_retry() {
+  make_prefix && return
+  echo "Making the prefix again from nothing"
+  "$wineserver" --kill || true
+  "$wineserver" --wait || true
+  rm -rf "$WINEPREFIX"
+  make_prefix
+}
+
 # A prefix at 120 or 144 pixels per inch for the window's scaling tests,
 # beside the build's; its server is ended, so that its desktop comes up over
 # the others' when its tests start it.
 make_dpi_prefix() {
   local hex
   hex=$(printf '%08x' "$1")
-  make_prefix || return
+  make_prefix_or_retry || return
   printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%s\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts]\n"LogPixels"=dword:%s\n\n[HKEY_CURRENT_CONFIG\\Software\\Fonts]\n"LogPixels"=dword:%s\n' \
     "$hex" "$hex" "$hex" >"$WINEPREFIX/drive_c/dpi.reg"
   /usr/lib/wine/wine64 regedit /S 'C:\dpi.reg' || return
@@ -88,7 +99,7 @@ make_dpi_prefix() {
 # A prefix of a Japanese locale (code page 932) for the window's texts:
 # Wine takes the code page from the locale's name, installed or not.
 make_cp932_prefix() {
-  LC_ALL=ja_JP.UTF-8 make_prefix || return
+  LC_ALL=ja_JP.UTF-8 make_prefix_or_retry || return
   "$wineserver" --kill || true
   "$wineserver" --wait || true
 }
@@ -140,7 +151,7 @@ for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
        make_cp932_prefix
      quiet_step "Windows $arch: sharing its libraries with $first" "$corvalen_logs/wineprefix-win$bits-cp932.log" \
        share_with_first_prefix "$first")
-    quiet_step "Windows $arch: making the Wine prefix $WINEPREFIX" "$corvalen_logs/wineprefix-win$bits.log" make_prefix
+    quiet_step "Windows $arch: making the Wine prefix $WINEPREFIX" "$corvalen_logs/wineprefix-win$bits.log" make_prefix_or_retry
     quiet_step "Windows $arch: sharing its libraries with $first" "$corvalen_logs/wineprefix-win$bits.log" \
       share_with_first_prefix "$first"
   fi
