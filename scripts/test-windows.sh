@@ -71,13 +71,24 @@ make_prefix() {
   touch "$WINEPREFIX/.corvalen-made"
 }
 
+# Wine now and then fails to bring a new prefix up; a fault of the machine
+# (a full disk) fails the second time too.
+make_prefix_or_retry() {
+  make_prefix && return
+  echo "Making the prefix again from nothing"
+  "$wineserver" --kill || true
+  "$wineserver" --wait || true
+  rm -rf "$WINEPREFIX"
+  make_prefix
+}
+
 # A prefix at 120 or 144 pixels per inch for the window's scaling tests,
 # beside the build's; its server is ended, so that its desktop comes up over
 # the others' when its tests start it.
 make_dpi_prefix() {
   local hex
   hex=$(printf '%08x' "$1")
-  make_prefix || return
+  make_prefix_or_retry || return
   printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%s\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts]\n"LogPixels"=dword:%s\n\n[HKEY_CURRENT_CONFIG\\Software\\Fonts]\n"LogPixels"=dword:%s\n' \
     "$hex" "$hex" "$hex" >"$WINEPREFIX/drive_c/dpi.reg"
   /usr/lib/wine/wine64 regedit /S 'C:\dpi.reg' || return
@@ -88,10 +99,30 @@ make_dpi_prefix() {
 # A prefix of a Japanese locale (code page 932) for the window's texts:
 # Wine takes the code page from the locale's name, installed or not.
 make_cp932_prefix() {
-  LC_ALL=ja_JP.UTF-8 make_prefix || return
+  LC_ALL=ja_JP.UTF-8 make_prefix_or_retry || return
   "$wineserver" --kill || true
   "$wineserver" --wait || true
 }
+
+# Wine copies its 630 MB of libraries into every prefix. The prefixes made
+# after the first share its copies (hard links; registries apart, which each
+# prefix's server rewrites), so four prefixes take the room of one and a bit.
+# The copy with the most links, else the oldest, is kept: the first prefix's,
+# which the later ones then join instead of taking its names away.
+share_with_first_prefix() {
+  [ "$WINEPREFIX" = "$1" ] && return
+  hardlink --quiet --respect-name --ignore-time --maximize --keep-oldest --exclude '\.reg$' "$1" "$WINEPREFIX"
+}
+
+# Free room the Windows builds, their release builds and the prefixes take,
+# with a margin: below it they are left out and said to be, rather than
+# failing half made on a full disk.
+windows_room_mib=2048
+free_mib=$(( $(df -Pk "${CORVALEN_WINDOWS_BUILD_ROOT:-$PWD}" | awk 'NR == 2 { print $4 }') / 1024 ))
+if [ "$free_mib" -lt "$windows_room_mib" ]; then
+  echo "The Windows builds and their tests under Wine were NOT run: $free_mib MiB free in ${CORVALEN_WINDOWS_BUILD_ROOT:-$PWD}, they need about $windows_room_mib MiB."
+  exit 0
+fi
 
 for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
   started=$(date +%s)
@@ -107,15 +138,22 @@ for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
   if [ $bits = 32 ] && [ "$runs32" != yes ]; then run=no discovery=PRE_TEST; fi
   if [ $run = yes ]; then
     export WINEPREFIX=$build/wineprefix
+    first=$build/wineprefix-120dpi
     for dpi in 120 144; do
       (export WINEPREFIX=$build/wineprefix-${dpi}dpi
        quiet_step "Windows $arch: making the Wine prefix $WINEPREFIX" "$corvalen_logs/wineprefix-win$bits-${dpi}dpi.log" \
-         make_dpi_prefix $dpi)
+         make_dpi_prefix $dpi
+       quiet_step "Windows $arch: sharing its libraries with $first" "$corvalen_logs/wineprefix-win$bits-${dpi}dpi.log" \
+         share_with_first_prefix "$first")
     done
     (export WINEPREFIX=$build/wineprefix-cp932
      quiet_step "Windows $arch: making the Wine prefix $WINEPREFIX" "$corvalen_logs/wineprefix-win$bits-cp932.log" \
-       make_cp932_prefix)
-    quiet_step "Windows $arch: making the Wine prefix $WINEPREFIX" "$corvalen_logs/wineprefix-win$bits.log" make_prefix
+       make_cp932_prefix
+     quiet_step "Windows $arch: sharing its libraries with $first" "$corvalen_logs/wineprefix-win$bits-cp932.log" \
+       share_with_first_prefix "$first")
+    quiet_step "Windows $arch: making the Wine prefix $WINEPREFIX" "$corvalen_logs/wineprefix-win$bits.log" make_prefix_or_retry
+    quiet_step "Windows $arch: sharing its libraries with $first" "$corvalen_logs/wineprefix-win$bits.log" \
+      share_with_first_prefix "$first"
   fi
 
   timed "Windows $arch: configuring $build" cmake -S . -B "$build" -G Ninja \
