@@ -70,7 +70,7 @@ quiet_step() {
       echo "$corvalen_script: $what failed: '$*' exited with status $status; its log is $log, which ends:"
       tail -n 15 "$log" | sed 's/^/  /'
       # A full disk is the likeliest stranger among a step's causes.
-      echo "  ($(df -Pm . | awk 'NR == 2 { print $4 }') MiB were free in $PWD after the failure)"
+      echo "  ($(df -Pm . | awk 'NR == 2 { print $4 }') MiB were free in $PWD when it failed)"
     } >&2
     exit $status
   fi
