@@ -29,6 +29,9 @@ struct RunStats {
   std::int64_t RecordsCut = 0;       // statements longer than kMaxStatementLength
   std::int64_t FirstCutOffset = -1;  // where the first cut statement begins in the log
   std::int64_t BytesRead = 0;
+  // JSON records only: bytes of contexts and statements that were not text
+  // in the encoding asked for, each written as U+FFFD.
+  std::int64_t UndecodedBytes = 0;
   // A size asked was below one asked earlier (the log cut under the run,
   // behind or ahead of the reader): the larger size, the size then, and the
   // bytes read until then; -1 when it never was.

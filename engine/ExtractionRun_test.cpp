@@ -117,6 +117,36 @@ TEST(ExtractionRun, LineEndsCrLfLfAndCrGiveTheSameOutput) {
   }
 }
 
+// Numbered as an editor numbers the lines: a CR LF ends one line, a lone CR
+// or LF one each; the offset is where the line begins; the context is the
+// line up to the statement, at most 5000 bytes of it.
+TEST(ExtractionRun, JsonRecordsTellTheLineItsOffsetAndTheColumnsBeforeTheStatement) {
+  RunSettings settings = Settings();
+  settings.Json = JsonRecords{"logs/a.log", TextEncoding::Windows1252};
+  const std::string log = "first\r\n" + kLead + "UPDATE TESTDTA.F1 SET A='\xE9'\r" + "\n\n" + kLead +
+                          "  DELETE FROM TESTDTA.F2\n\r" + kLead + "SELECT 1";
+  EXPECT_EQ(Extract(log, settings).data,
+            "{\"log\":\"logs/a.log\",\"line\":2,\"offset\":7,\"context\":\"12:00:00.001 PID 1 TID 2    \","
+            "\"statement\":\"UPDATE TESTDTA.F1 SET A='\u00e9'\"}\n"
+            "{\"log\":\"logs/a.log\",\"line\":4,\"offset\":65,\"context\":\"12:00:00.001 PID 1 TID 2      \","
+            "\"statement\":\"DELETE FROM TESTDTA.F2\"}\n");
+
+  // A context longer than a statement may be: its first 5000 bytes, in a
+  // line within one refill and in one carried across refills.
+  SettingsTexts far;
+  far.Position = "6001";
+  settings = Settings(far);
+  settings.Json = JsonRecords{"b", TextEncoding::Utf8};
+  const std::string head = std::string(3000, 'a') + "\xFF" + std::string(2999, 'b');
+  for (const std::size_t before : {1, 5000}) {
+    const Output out = Extract(std::string(before, 'x') + "\n" + head + "UPDATE TESTDTA.F3 SET B=2\n", settings);
+    const std::string expected = "{\"log\":\"b\",\"line\":2,\"offset\":" + std::to_string(before + 1) +
+                                 ",\"context\":\"" + std::string(3000, 'a') + "\uFFFD" + std::string(1999, 'b') +
+                                 "\",\"statement\":\"UPDATE TESTDTA.F3 SET B=2\"}\n";
+    EXPECT_EQ(out.data, expected) << before << " bytes before";
+  }
+}
+
 TEST(ExtractionRun, RecordsEndWithTheLineEndTheSettingsChoose) {
   // Enough records to fill several write blocks, one cut to 5000 bytes, and
   // the log's own line ends of every kind.

@@ -67,6 +67,20 @@ const unsigned char* NextLineEnd(const std::uint64_t* ends, std::size_t i, int b
   return LineEndFinder(std::min(first + (chunk + 65) * kMaskBlock, end), end).Next();
 }
 
+// The lines that end in [p, end), as an editor numbers them: LF, CR LF and a
+// lone CR end one line each. `afterCr` tells whether the byte before `p` was
+// a CR, and is left telling it of the byte before `end`. Two plain passes
+// over the bytes, which the compiler makes vector loops of.
+std::int64_t CountLineEnds(const unsigned char* p, const unsigned char* end, bool& afterCr) {
+  if (p == end) return 0;
+  std::int64_t ends = 0;
+  for (const unsigned char* q = p; q < end; ++q) ends += (*q == '\r') | (*q == '\n');
+  for (const unsigned char* q = p; q + 1 < end; ++q) ends -= (q[0] == '\r') & (q[1] == '\n');
+  if (afterCr && *p == '\n') --ends;
+  afterCr = end[-1] == '\r';
+  return ends;
+}
+
 }  // namespace
 
 LineScanner::LineScanner(const RunSettings& settings, RecordWriter& writer, RunProgress& progress)
@@ -74,7 +88,8 @@ LineScanner::LineScanner(const RunSettings& settings, RecordWriter& writer, RunP
       writer_(writer),
       progress_(progress),
       finder_(settings),
-      cut_(settings.TextPosition > 1 ? std::int64_t{settings.TextPosition} - 1 : 0) {
+      cut_(settings.TextPosition > 1 ? std::int64_t{settings.TextPosition} - 1 : 0),
+      json_(settings.Json.has_value()) {
   std::int32_t longestMatch = 0;
   for (const std::int32_t length : settings.MatchLength) longestMatch = std::max(longestMatch, length);
   keep_ = kStatementWindow - 1 + std::max<std::int64_t>(kMaxStatementLength, longestMatch);
@@ -95,6 +110,9 @@ void LineScanner::ScanWaiting() {
   if (begin != end) {
     scanned_ = begin;
     scannedStart_ = waitingStart_;
+    // Every stretch ends with a line carried on, which counts the lines up
+    // to itself.
+    countedTo_ = begin;
     ScanLines(begin, end);
   }
   progress_.ShowAll();
@@ -213,6 +231,14 @@ void LineScanner::Carry(const unsigned char* begin, const unsigned char* end) {
   const std::int64_t start = lineLength_;
   if (start == 0) carriedStart_ = LogOffset(begin);
   lineLength_ += end - begin;
+  if (json_) {
+    if (start == 0) {
+      CountLinesTo(begin);
+      carriedLine_ = linesEnded_ + 1;
+    }
+    const std::int64_t headEnd = std::min({lineLength_, cut_, std::int64_t{kMaxStatementLength}});
+    if (start < headEnd) carriedHead_.append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(headEnd - start));
+  }
   const std::int64_t from = std::max(start, cut_);
   const std::int64_t to = std::min(lineLength_, cut_ + keep_);
   if (from < to) {
@@ -228,6 +254,7 @@ void LineScanner::EndCarriedLine(std::int64_t lineEnd) {
          reinterpret_cast<const unsigned char*>(carried_.data()), lineLength_ - cut_, true, lineEnd);
   }
   carried_.clear();
+  carriedHead_.clear();
   lineLength_ = 0;
 }
 
@@ -237,7 +264,11 @@ void LineScanner::EndCarriedLine(std::int64_t lineEnd) {
 [[gnu::always_inline]] inline void LineScanner::Emit(std::string_view statement, const unsigned char* cutLine,
                                                      std::int64_t cutLength, bool carried, std::int64_t lineEnd) {
   if (statement.empty()) return;
-  writer_.Add(statement, settings_.Separator, settings_.RecordEnd);
+  if (json_) {
+    AddJsonRecord(statement, cutLine, carried);
+  } else {
+    writer_.Add(statement, settings_.Separator, settings_.RecordEnd);
+  }
   ++stats_.RecordsWritten;
   if (statement.size() == kMaxStatementLength) NoteCut(statement, cutLine, cutLength, carried);
   progress_.AfterRecord(lineEnd);
@@ -250,6 +281,40 @@ void LineScanner::NoteCut(std::string_view statement, const unsigned char* cutLi
   if (stats_.RecordsCut++ > 0) return;
   stats_.FirstCutOffset =
       carried ? carriedStart_ + cut_ + skipped : LogOffset(reinterpret_cast<const unsigned char*>(statement.data()));
+}
+
+void LineScanner::CountLinesTo(const unsigned char* p) {
+  if (!json_) return;
+  linesEnded_ += CountLineEnds(countedTo_, p, afterCr_);
+  countedTo_ = p;
+}
+
+// The record with the line's number, where the line begins and what stands
+// in it before the statement: the line's first bytes, at most as many as a
+// statement may have.
+void LineScanner::AddJsonRecord(std::string_view statement, const unsigned char* cutLine, bool carried) {
+  StatementRecord record;
+  record.Log = settings_.Json->LogName;
+  record.Statement = statement;
+  if (carried) {
+    record.Line = carriedLine_;
+    record.Offset = carriedStart_;
+    context_ = carriedHead_;
+    context_.append(reinterpret_cast<const char*>(cutLine),
+                    static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(statement.data()) - cutLine));
+    record.Context = context_;
+  } else {
+    const unsigned char* const line = cutLine - cut_;
+    CountLinesTo(line);
+    record.Line = linesEnded_ + 1;
+    record.Offset = LogOffset(line);
+    record.Context = std::string_view(reinterpret_cast<const char*>(line),
+                                      static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(statement.data()) - line));
+  }
+  record.Context = record.Context.substr(0, kMaxStatementLength);
+  record_.clear();
+  stats_.UndecodedBytes += static_cast<std::int64_t>(AppendJsonRecord(record_, record, settings_.Json->Encoding));
+  writer_.AddRecord(record_);
 }
 
 }  // namespace corvalen

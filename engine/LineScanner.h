@@ -56,6 +56,9 @@ class LineScanner {
   void Carry(const unsigned char* begin, const unsigned char* end);
   void EndCarriedLine(std::int64_t lineEnd);
   void NoteCut(std::string_view statement, const unsigned char* cutLine, std::int64_t cutLength, bool carried);
+  void AddJsonRecord(std::string_view statement, const unsigned char* cutLine, bool carried);
+  // JSON records only: counts the line ends of the stretch up to `p`.
+  void CountLinesTo(const unsigned char* p);
 
   // Where a byte of those being scanned lies in the log.
   std::int64_t LogOffset(const unsigned char* p) const { return scannedStart_ + (p - scanned_); }
@@ -80,6 +83,16 @@ class LineScanner {
   std::int64_t carriedStart_ = 0;  // where the carried line begins in the log
   std::string carried_;
   RunStats stats_;
+  // For JSON records only; the line ends are counted only up to the lines
+  // that give one, so the default records cost nothing more.
+  const bool json_;
+  const unsigned char* countedTo_ = nullptr;  // in the stretch being scanned
+  std::int64_t linesEnded_ = 0;                // before countedTo_
+  bool afterCr_ = false;                       // the byte before countedTo_ was a CR
+  std::int64_t carriedLine_ = 0;               // the carried line's number
+  std::string carriedHead_;                    // its bytes before the cut
+  std::string context_;
+  std::string record_;
 };
 
 }  // namespace corvalen

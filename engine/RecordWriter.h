@@ -46,6 +46,16 @@ class RecordWriter {
     used_ += size;
   }
 
+  // A record made whole beforehand (a JSON line).
+  void AddRecord(std::string_view record) {
+    if (used_ + record.size() > room_) {
+      Append(record);
+      return;
+    }
+    std::copy(record.begin(), record.end(), block_.get() + used_);
+    used_ += record.size();
+  }
+
   // Writes what the block holds. Throws FileError when the write fails;
   // after that nothing more is written, so no byte reaches the file twice.
   void Flush();

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "JsonRecord.h"
+
 namespace corvalen {
 
 // Always tested in this order.
@@ -35,6 +37,13 @@ struct SettingsRules {
   LineEnd RecordEnd = LineEnd::CrLf;
 };
 
+// Records as JSON lines with where each stands in the log (`--format
+// jsonl`), instead of statement, separator and line end.
+struct JsonRecords {
+  std::string LogName;  // as given, in UTF-8
+  TextEncoding Encoding = TextEncoding::Windows1252;
+};
+
 struct RunSettings {
   std::string InputFileName;   // trimmed, unless the rules say otherwise
   std::string OutputFileName;
@@ -44,6 +53,7 @@ struct RunSettings {
   std::int32_t TextPosition = 29;  // 1-based column where statements start
   std::string Separator;
   std::string RecordEnd = "\r\n";  // after the separator
+  std::optional<JsonRecords> Json;  // none: the statements file's records
 
   // Per kind, indexed by StatementKind.
   std::array<unsigned char, kStatementKindCount> LeadChar{};

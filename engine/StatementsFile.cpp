@@ -7,11 +7,20 @@
 
 namespace corvalen {
 
+namespace {
+
+// How every JSON record begins; no debug log line does.
+constexpr std::string_view kJsonRecordStart = "{\"log\":\"";
+
+}  // namespace
+
 std::size_t StatementsFileStartLength(const RunSettings& settings) {
+  if (settings.Json) return kJsonRecordStart.size();
   return kMaxStatementLength + settings.Separator.size() + settings.RecordEnd.size();
 }
 
 bool LooksLikeStatementsFile(std::string_view start, const RunSettings& settings) {
+  if (settings.Json) return start.starts_with(kJsonRecordStart);
   const std::string tail = settings.Separator + settings.RecordEnd;
   // The statement ends at the latest where its line does; the separator
   // may hold line ends of its own, so each place up to there is tried.

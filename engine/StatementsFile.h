@@ -15,7 +15,8 @@ std::size_t StatementsFileStartLength(const RunSettings& settings);
 // Whether `start`, a file's first StatementsFileStartLength bytes (or all
 // of a shorter file), begins as a run with `settings` begins its file: a
 // record, that is a statement (at least one byte, no CR or LF, at most
-// kMaxStatementLength bytes) followed by the separator and the record end.
+// kMaxStatementLength bytes) followed by the separator and the record end;
+// with JSON records, the opening of such a record.
 bool LooksLikeStatementsFile(std::string_view start, const RunSettings& settings);
 
 }  // namespace corvalen

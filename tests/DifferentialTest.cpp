@@ -65,7 +65,9 @@ TEST(Differential, RunMatchesTheByteModelOnGeneratedLogs) {
   int withStatements = 0;
   for (unsigned round = 0; round < 600; ++round) {
     const std::string log = GenerateLog(random);
-    const RunSettings settings = GenerateSettings(random);
+    RunSettings settings = GenerateSettings(random);
+    // A round in four writes JSON records, in either encoding.
+    if (round % 4 == 1) settings.Json = JsonRecords{"log " + std::to_string(round), round % 8 == 1 ? TextEncoding::Utf8 : TextEncoding::Windows1252};
     // A log that changes during the run is changed on the file's reads, so
     // through the read-ahead only blocks that read as the model reads see
     // the same file.
@@ -83,6 +85,7 @@ TEST(Differential, RunMatchesTheByteModelOnGeneratedLogs) {
     ASSERT_EQ(run.Output, model.Output);
     ASSERT_EQ(run.Progress, model.Progress);
     ASSERT_EQ(run.Calls, model.Calls);
+    ASSERT_EQ(run.UndecodedBytes, model.UndecodedBytes);
     if (!Changes(round)) {
       // Where the log does not change, the texts are those of a size asked
       // anew after every record.
@@ -114,6 +117,16 @@ TEST(Differential, LinesAcrossEveryBufferBoundary) {
       ASSERT_EQ(run.Calls, model.Calls) << shift << ", block " << block;
     }
     ASSERT_EQ(model.Output, statement + ";\r\n" + statement + ";\r\n") << shift;
+    // The JSON records of lines carried across a refill: their number, where
+    // they begin and the columns before the statement.
+    RunSettings json = settings;
+    json.Json = JsonRecords{"x.log", TextEncoding::Windows1252};
+    MemoryInputFile jsonModelInput(log);
+    const ModelResult jsonModel = RunByteModel(json, jsonModelInput);
+    for (const std::size_t block : kBlocks) {
+      MemoryInputFile input(log);
+      ASSERT_EQ(RunEngine(json, input, block).Output, jsonModel.Output) << shift << ", block " << block;
+    }
   }
   });
 }
@@ -129,9 +142,12 @@ TEST(Differential, LinesAtEveryOffsetOfTheMasks) {
   const std::string statements[] = {"UPDATE TESTDTA.F4211 SET X=1", "DELETE FROM TESTDTA.F1 WHERE A=2",
                                     "UPDATE TESTDTA", "DxUPDATE", "INSERT INTO TESTDTA.F0101 VALUES (3)"};
   for (const char* position : {"1", "2", "29", "54", "58", "59", "60", "64"}) {
+  // JSON records count every line end, also of the lines the masks pass over.
+  for (const bool json : {false, true}) {
     SettingsTexts texts;
     texts.Position = position;
-    const RunSettings settings = *MakeRunSettings(texts);
+    RunSettings settings = *MakeRunSettings(texts);
+    if (json) settings.Json = JsonRecords{"x.log", TextEncoding::Utf8};
     const std::size_t column = static_cast<std::size_t>(std::max(settings.TextPosition, 1)) - 1;
     std::mt19937 random(11);
     std::string log;
@@ -157,6 +173,7 @@ TEST(Differential, LinesAtEveryOffsetOfTheMasks) {
         ASSERT_EQ(run.Calls, model.Calls) << "position " << position << ", block " << block;
       }
     });
+  }
   }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ExtractionRun.h"
+#include "JsonRecord.h"
 #include "Progress.h"
 #include "ReadAhead.h"
 
@@ -85,13 +86,14 @@ struct ModelReader {
   }
 };
 
-std::string Find(const std::string& cut, const RunSettings& s) {
+// The statement and where it begins in the cut line.
+std::pair<std::string, std::size_t> Find(const std::string& cut, const RunSettings& s) {
   if (cut.size() <= 5) return {};
   for (std::size_t i = 0; i < 5; ++i) {
     for (int k = 0; k < 3; ++k) {
       if (static_cast<unsigned char>(cut[i]) != s.LeadChar[k]) continue;
       const std::string candidate = cut.substr(i, static_cast<std::size_t>(s.MatchLength[k]));
-      if (candidate == s.Prefix(static_cast<StatementKind>(k))) return cut.substr(i, 5000);
+      if (candidate == s.Prefix(static_cast<StatementKind>(k))) return {cut.substr(i, 5000), i};
     }
   }
   return {};
@@ -104,21 +106,42 @@ ModelResult RunByteModel(const RunSettings& settings, MemoryInputFile& file, Siz
   CallRecorder input(file, result.Calls);
   MemoryOutputFile output;
   ModelReader reader;
+  // For JSON records: the bytes taken, and the lines ended as an editor
+  // counts them (a CR LF is one line end, not two).
+  std::int64_t taken = 0;
+  std::int64_t linesEnded = 0;
+  unsigned char last = 0;
   while (!reader.Exhausted) {
+    const std::int64_t lineOffset = taken;
+    const std::int64_t lineNumber = linesEnded + 1;
     std::string line;
     for (;;) {
       const unsigned char byte = reader.Next(input, result.Progress);
-      if (reader.Exhausted || byte == 10 || byte == 13) break;
+      if (reader.Exhausted) break;
+      ++taken;
+      const bool lfOfCrLf = byte == 10 && last == 13;
+      last = byte;
+      if (byte == 10 || byte == 13) {
+        if (!lfOfCrLf) ++linesEnded;
+        break;
+      }
       line.push_back(static_cast<char>(byte));
     }
+    std::size_t drop = 0;
     std::string cut = line;
     if (settings.TextPosition > 1) {
-      const auto drop = static_cast<std::size_t>(settings.TextPosition - 1);
+      drop = static_cast<std::size_t>(settings.TextPosition - 1);
       cut = drop >= line.size() ? std::string() : line.substr(drop);
     }
-    const std::string statement = Find(cut, settings);
+    const auto [statement, at] = Find(cut, settings);
     if (statement.empty()) continue;
-    const std::string record = statement + settings.Separator + settings.RecordEnd;
+    std::string record = statement + settings.Separator + settings.RecordEnd;
+    if (settings.Json) {
+      record.clear();
+      const std::string context = line.substr(0, std::min<std::size_t>(drop + at, 5000));
+      result.UndecodedBytes += static_cast<std::int64_t>(AppendJsonRecord(
+          record, {settings.Json->LogName, lineNumber, lineOffset, context, statement}, settings.Json->Encoding));
+    }
     output.Write(record.data(), record.size());
     const std::int64_t p = input.Position();
     const std::int64_t size = rule == SizeAfterRecord::AskedAnew ? input.Size() : reader.SizeAtRefill;
@@ -146,7 +169,7 @@ ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& file, std::s
                             if (texts.empty() || texts.back() != text) texts.push_back("repeat of " + text);
                             texts.insert(texts.end(), times, text);
                           });
-  ExtractionRun(settings, input, out, show);
+  result.UndecodedBytes = ExtractionRun(settings, input, out, show).UndecodedBytes;
   result.Output = out.Data;
   return result;
 }

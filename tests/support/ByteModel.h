@@ -16,6 +16,8 @@ struct ModelResult {
   // What was asked of the file as the reader sees it, in order: each read
   // ("R10000=4711") and each size ("S34711").
   std::vector<std::string> Calls;
+  // JSON records only: bytes not read in the encoding asked for.
+  std::int64_t UndecodedBytes = 0;
 };
 
 // The size that the text after a record is made with: asked anew, as first
