@@ -176,8 +176,8 @@ const std::vector<Option>& OptionTable() {
 
 const std::vector<Operand>& OperandTable() {
   static const std::vector<Operand> operands = {
-      {"INPUT", "the debug log"},
-      {"OUTPUT", "the statements file"},
+      {"INPUT", "the debug log (- for standard input)"},
+      {"OUTPUT", "the statements file (- for standard output)"},
   };
   return operands;
 }
