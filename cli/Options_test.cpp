@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,6 +209,41 @@ TEST(ParseArguments, EveryOptionOfTheTableIsTried) {
     }
   }
 }
+
+#ifdef CORVALEN_SOURCE_DIR
+std::string Section(const std::string& path, const std::string& from, const std::string& to) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream read;
+  read << in.rdbuf();
+  const std::string text = read.str();
+  const std::size_t start = text.find(from);
+  if (!in || start == std::string::npos) return {};
+  return text.substr(start, text.find(to, start + from.size()) - start);
+}
+
+// The two READMEs are written by hand: each tells of every option.
+TEST(OptionTable, TheReadmesTellOfEveryOption) {
+  const std::string source = CORVALEN_SOURCE_DIR;
+  const struct {
+    std::string name;
+    std::string text;
+  } readmes[] = {
+      {"README.md", Section(source + "/README.md", "\n## corvalen-extract\n", "\n## ")},
+      {"README.txt.in", Section(source + "/packaging/windows/README.txt.in", "\ncorvalen-extract.exe\n", "\nLicence\n")},
+  };
+  for (const auto& readme : readmes) {
+    ASSERT_FALSE(readme.text.empty()) << readme.name << ": its section on corvalen-extract is not found";
+    for (const Option& option : OptionTable()) {
+      for (const char* name : {option.name, option.shortName}) {
+        if (name == nullptr) continue;
+        // Whole: "--line" is not "--line-end".
+        const std::regex told("(^|[^-a-z])" + std::string(name) + "([^-a-z]|$)");
+        EXPECT_TRUE(std::regex_search(readme.text, told)) << readme.name << " tells nothing of " << name;
+      }
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace corvalen
