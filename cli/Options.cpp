@@ -78,24 +78,25 @@ constexpr std::size_t kHelpWidth = 79;
 // `chunks` laid out from kHelpColumn, as many to a line as fit; `line`
 // holds what stands before the column and goes first.
 void Wrap(std::string& out, std::string line, const std::vector<std::string>& chunks) {
-  const std::string indent(kHelpColumn, ' ');
-  if (line.size() + 2 > kHelpColumn) {
-    out += line + "\n";
-    line.clear();
-  }
+  const auto end = [&out](std::string& done) {
+    done.erase(done.find_last_not_of(' ') + 1);
+    out += done + "\n";
+    done.clear();
+  };
+  if (line.size() + 2 > kHelpColumn) end(line);
   line.resize(kHelpColumn, ' ');
   bool empty = true;
   for (const std::string& chunk : chunks) {
     if (!empty && line.size() + 1 + chunk.size() > kHelpWidth) {
-      out += line + "\n";
-      line = indent;
+      end(line);
+      line.resize(kHelpColumn, ' ');
       empty = true;
     }
     if (!empty) line += ' ';
     line += chunk;
     empty = false;
   }
-  out += line + "\n";
+  end(line);
 }
 
 std::vector<std::string> WordsOf(std::string_view text) {

@@ -382,6 +382,9 @@ TEST_F(ExtractCli, HelpAndVersion) {
         end = help.out.find('\n', at);
         ASSERT_NE(end, std::string::npos) << "the help ends without a line end";
         EXPECT_LE(end - at, 79u) << help.out.substr(at, end - at);
+        if (end > at) {
+          EXPECT_NE(help.out[end - 1], ' ') << "a blank at the end: " << help.out.substr(at, end - at);
+        }
       }
       EXPECT_EQ(help.out.find("REQUIRED"), std::string::npos) << help.out;
       // Each system's words: a console and Ctrl+C on Windows, which has no
