@@ -15,13 +15,13 @@
 #include "GoCommand.h"
 #include "GuardedFiles.h"
 #include "Options.h"
-#include "Process.h"
+#include "Signals.h"
 #include "ProcessStart.h"
 #include "ProgressPrinter.h"
 #include "QuotedName.h"
 #include "RunSettings.h"
-#include "StandardStreams.h"
-#include "StandardText.h"
+#include "StandardStreamFiles.h"
+#include "ConsoleText.h"
 
 namespace corvalen {
 namespace {
@@ -92,7 +92,7 @@ void Warn(const std::string& text) { WriteAll(STDERR_FILENO, std::string(kProgra
 // The Go command's outcomes as lines on standard error and an exit status.
 class ExtractOutcomes final : public GoFrontEnd {
  public:
-  ExtractOutcomes(const Arguments& args, const StandardStreams& files)
+  ExtractOutcomes(const Arguments& args, const StandardStreamFiles& files)
       : printer_(ShownProgress(args)),
         files_(files),
         quiet_(args.quiet),
@@ -168,7 +168,7 @@ class ExtractOutcomes final : public GoFrontEnd {
 
  private:
   ProgressPrinter printer_;
-  const StandardStreams& files_;
+  const StandardStreamFiles& files_;
   bool quiet_;
   bool stats_;
   std::chrono::steady_clock::time_point start_;
@@ -188,7 +188,7 @@ int Extract(int argc, char** argv) {
     case Arguments::Action::Run: break;
   }
   PrepareSignals();
-  StandardStreams files(DefaultFileSystem());
+  StandardStreamFiles files(DefaultFileSystem());
   GuardedFiles guarded(files, MakeRunSettings(args.texts, args.rules), args.force);
   ExtractOutcomes outcomes(args, files);
   GoCommand(args.texts, guarded, outcomes, args.rules);

@@ -1,9 +1,7 @@
 #include "Options.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
-#include <functional>
+#include <cstddef>
 #include <string_view>
 
 #include "QuotedName.h"
@@ -34,8 +32,9 @@ constexpr const char* kFooter =
     "found is written, one line says so, and the exit status is 0xC000013A.\n"
     "Exit status: 0 done, 1 failed, 2 bad usage.\n";
 constexpr const char* kProgressHelp =
-    "auto: in a console the percentage, bytes read and\nrate, redrawn in place; elsewhere nothing;\n"
-    "lines: every progress text on a line of its own;\nnone: nothing";
+    "auto: in a console the percentage, bytes read and rate, redrawn in place; elsewhere nothing\n"
+    "lines: every progress text on a line of its own\n"
+    "none: nothing";
 #else
 constexpr const char* kFooter =
     "Option values, INPUT and OUTPUT are taken byte for byte, blanks included;\n"
@@ -45,66 +44,18 @@ constexpr const char* kFooter =
     "found is written, one line says so, and the signal ends the program.\n"
     "Exit status: 0 done, 1 failed, 2 bad usage.\n";
 constexpr const char* kProgressHelp =
-    "auto: on a terminal the percentage, bytes read and\nrate, redrawn in place (not where the statements\n"
-    "are shown); elsewhere nothing;\n"
-    "lines: every progress text on a line of its own;\nnone: nothing";
+    "auto: on a terminal the percentage, bytes read and rate, redrawn in place (not where the statements are "
+    "shown); elsewhere nothing\n"
+    "lines: every progress text on a line of its own\n"
+    "none: nothing";
 #endif
-
-// One option: a flag when `value` is null, else the name of its value and,
-// where the value is one of a few words, those words.
-struct Option {
-  const char* name;
-  const char* shortName;  // "-q", or null
-  const char* value;
-  const char* help;
-  std::vector<std::string> choices;
-  std::function<void(Arguments&, const std::string&)> apply;
-  std::string shownDefault;
-};
 
 ProgressMode ProgressOf(const std::string& word) {
   return word == "lines" ? ProgressMode::Lines : word == "none" ? ProgressMode::None : ProgressMode::Auto;
 }
 
-const std::vector<Option>& Options() {
-  static const std::vector<Option> options = [] {
-    const SettingsTexts defaults;
-    return std::vector<Option>{
-        {"--help", "-h", nullptr, "Show this help and exit", {},
-         [](Arguments& a, const std::string&) { a.action = Arguments::Action::Help; }, ""},
-        {"--version", "-V", nullptr, "Show the version and exit", {},
-         [](Arguments& a, const std::string&) { a.action = Arguments::Action::Version; }, ""},
-        {"--insert", nullptr, "TEXT", "Beginning of an INSERT statement", {},
-         [](Arguments& a, const std::string& v) { a.texts.InsertPrefix = v; }, defaults.InsertPrefix},
-        {"--update", nullptr, "TEXT", "Beginning of an UPDATE statement", {},
-         [](Arguments& a, const std::string& v) { a.texts.UpdatePrefix = v; }, defaults.UpdatePrefix},
-        {"--delete", nullptr, "TEXT", "Beginning of a DELETE statement", {},
-         [](Arguments& a, const std::string& v) { a.texts.DeletePrefix = v; }, defaults.DeletePrefix},
-        {"--position", nullptr, "TEXT",
-         "Column where statements start, 1-based; a statement\nmay begin up to four bytes later", {},
-         [](Arguments& a, const std::string& v) { a.texts.Position = v; }, defaults.Position},
-        {"--separator", nullptr, "TEXT", "Added after each statement", {},
-         [](Arguments& a, const std::string& v) { a.texts.Separator = v; }, defaults.Separator},
-        {"--line-end", nullptr, "END", "After the separator: crlf (CR LF) or lf (LF alone)", {"crlf", "lf"},
-         [](Arguments& a, const std::string& v) { a.rules.RecordEnd = v == "lf" ? LineEnd::Lf : LineEnd::CrLf; },
-         "crlf"},
-        {"--progress", nullptr, "MODE", kProgressHelp,
-         {"auto", "lines", "none"}, [](Arguments& a, const std::string& v) { a.progress = ProgressOf(v); }, "auto"},
-        {"--quiet", "-q", nullptr, "No warnings and no progress (errors are still told)", {},
-         [](Arguments& a, const std::string&) { a.quiet = true; }, ""},
-        {"--force", "-f", nullptr,
-         "Write over OUTPUT even when it holds something other\nthan statements (a log, say)", {},
-         [](Arguments& a, const std::string&) { a.force = true; }, ""},
-        {"--stats", nullptr, nullptr,
-         "At the end, one line: statements written, statements\ncut, bytes read, time taken", {},
-         [](Arguments& a, const std::string&) { a.stats = true; }, ""},
-    };
-  }();
-  return options;
-}
-
 const Option* Find(std::string_view name) {
-  for (const Option& option : Options())
+  for (const Option& option : OptionTable())
     if (name == option.name || (option.shortName != nullptr && name == option.shortName)) return &option;
   return nullptr;
 }
@@ -119,16 +70,124 @@ std::string Words(const std::vector<std::string>& words) {
   return text;
 }
 
-// The usage line first, as users expect it.
-class HelpFormatter final : public CLI::Formatter {
- public:
-  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
-    return make_usage(app, name) + "\n" + app->get_description() + make_positionals(app) +
-           make_groups(app, mode) + "\n" + app->get_footer();
+// The help's layout: names from the third column, what they do from the
+// 27th, lines no wider than 79, so that an 80-column terminal never wraps.
+constexpr std::size_t kHelpColumn = 26;
+constexpr std::size_t kHelpWidth = 79;
+
+// `chunks` laid out from kHelpColumn, as many to a line as fit; `line`
+// holds what stands before the column and goes first.
+void Wrap(std::string& out, std::string line, const std::vector<std::string>& chunks) {
+  const auto end = [&out](std::string& done) {
+    done.erase(done.find_last_not_of(' ') + 1);
+    out += done + "\n";
+    done.clear();
+  };
+  if (line.size() + 2 > kHelpColumn) end(line);
+  line.resize(kHelpColumn, ' ');
+  bool empty = true;
+  for (const std::string& chunk : chunks) {
+    if (!empty && line.size() + 1 + chunk.size() > kHelpWidth) {
+      end(line);
+      line.resize(kHelpColumn, ' ');
+      empty = true;
+    }
+    if (!empty) line += ' ';
+    line += chunk;
+    empty = false;
   }
-};
+  end(line);
+}
+
+std::vector<std::string> WordsOf(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+// A default of letters and digits alone is shown bare; any other in double
+// quotes, so that its blanks and punctuation are seen.
+std::string ShownDefault(const std::string& value) {
+  const bool bare = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+  return bare ? value : "\"" + value + "\"";
+}
 
 }  // namespace
+
+const std::vector<Option>& OptionTable() {
+  static const std::vector<Option> options = [] {
+    const SettingsTexts defaults;
+    return std::vector<Option>{
+        {"--help", "-h", nullptr, {}, "", "show this help and exit", nullptr,
+         "Show the usage and exit. On Windows, */?* does the same.",
+         [](Arguments& a, const std::string&) { a.action = Arguments::Action::Help; }},
+        {"--version", "-V", nullptr, {}, "", "show the version and exit", nullptr, "Show the version and exit.",
+         [](Arguments& a, const std::string&) { a.action = Arguments::Action::Version; }},
+        {"--insert", nullptr, "TEXT", {}, defaults.InsertPrefix, "beginning of INSERT statements", nullptr,
+         "Beginning of an INSERT statement.",
+         [](Arguments& a, const std::string& v) { a.texts.InsertPrefix = v; }},
+        {"--update", nullptr, "TEXT", {}, defaults.UpdatePrefix, "beginning of UPDATE statements", nullptr,
+         "Beginning of an UPDATE statement.",
+         [](Arguments& a, const std::string& v) { a.texts.UpdatePrefix = v; }},
+        {"--delete", nullptr, "TEXT", {}, defaults.DeletePrefix, "beginning of DELETE statements", nullptr,
+         "Beginning of a DELETE statement.",
+         [](Arguments& a, const std::string& v) { a.texts.DeletePrefix = v; }},
+        {"--position", nullptr, "COLUMN", {}, defaults.Position,
+         "column where statements start, 1-based; a statement may begin up to four bytes later", nullptr,
+         "The 1-based column where statements start, a whole number (a statement may begin up to four bytes "
+         "later).",
+         [](Arguments& a, const std::string& v) { a.texts.Position = v; }},
+        {"--separator", nullptr, "TEXT", {}, defaults.Separator, "added after each statement", nullptr,
+         "Added after each statement.", [](Arguments& a, const std::string& v) { a.texts.Separator = v; }},
+        {"--line-end", nullptr, "END", {"crlf", "lf"}, "crlf",
+         "after the separator: crlf (CR LF) or lf (LF alone)", nullptr,
+         "What ends each record after the separator: *crlf* (CR LF, as the window writes) or *lf* (LF alone, "
+         "for tools that want it).",
+         [](Arguments& a, const std::string& v) { a.rules.RecordEnd = v == "lf" ? LineEnd::Lf : LineEnd::CrLf; }},
+        {"--progress", nullptr, "MODE", {"auto", "lines", "none"}, "auto", "how the progress is shown",
+         kProgressHelp,
+         "*auto* shows the percentage read, the bytes and the rate in place when standard error is a terminal "
+         "(cut to its width; of a pipe, whose size is not known, the bytes and the rate alone), and nothing "
+         "otherwise, nor when the statements go to standard output on that same terminal; *lines* writes every "
+         "progress text the window would show on a line of its own; *none* shows nothing.",
+         [](Arguments& a, const std::string& v) { a.progress = ProgressOf(v); }},
+        {"--quiet", "-q", nullptr, {}, "", "no warnings and no progress (errors are still told)", nullptr,
+         "No warnings and no progress. Failures are still told.",
+         [](Arguments& a, const std::string&) { a.quiet = true; }},
+        {"--force", "-f", nullptr, {}, "",
+         "write over OUTPUT even when it holds something other than statements (a log, say)", nullptr,
+         "Write over an existing _OUTPUT_ even when it does not look like a statements file of this run.",
+         [](Arguments& a, const std::string&) { a.force = true; }},
+        {"--stats", nullptr, nullptr, {}, "",
+         "at the end, one line: statements written, statements cut, bytes read, time taken", nullptr,
+         "At the end of a run that succeeded, one line on standard error: the statements written, the "
+         "statements cut, the bytes read and the time taken.",
+         [](Arguments& a, const std::string&) { a.stats = true; }},
+    };
+  }();
+  return options;
+}
+
+const std::vector<Operand>& OperandTable() {
+  static const std::vector<Operand> operands = {
+      {"INPUT", "the debug log (- for standard input)"},
+      {"OUTPUT", "the statements file (- for standard output)"},
+  };
+  return operands;
+}
+
+bool EndsReading(const Option& option) {
+  Arguments probe;
+  option.apply(probe, {});
+  return probe.action != Arguments::Action::Run;
+}
 
 std::string ParseArguments(const std::vector<std::string>& args, Arguments& arguments) {
   std::vector<const std::string*> operands;
@@ -197,28 +256,38 @@ std::string ParseArguments(const std::vector<std::string>& args, Arguments& argu
 }
 
 std::string HelpText() {
-  // CLI11 lays the help out; the reading above is ours, since its own takes
-  // values for flags and abbreviations and names faults by what is left.
-  CLI::App app(kDescription, kProgram);
-  app.footer(kFooter);
-  app.formatter(std::make_shared<HelpFormatter>());
-  app.get_formatter()->column_width(24);
-  app.set_help_flag();
-  std::string ignored;
-  for (const Option& option : Options()) {
-    const std::string names = option.shortName != nullptr ? std::string(option.shortName) + "," + option.name
-                                                          : std::string(option.name);
-    if (option.value == nullptr) {
-      app.add_flag(names, option.help);
-      continue;
+  std::string text = std::string("Usage: ") + kProgram + " [OPTIONS]";
+  for (const Operand& operand : OperandTable()) text += std::string(" ") + operand.name;
+  text += "\n\n";
+  text += kDescription;
+  text += "\nArguments:\n";
+  for (const Operand& operand : OperandTable()) Wrap(text, std::string("  ") + operand.name, WordsOf(operand.help));
+  text += "\nOptions:\n";
+  for (const Option& option : OptionTable()) {
+    // Long names line up whether or not a short one stands before them.
+    std::string names = option.shortName != nullptr ? std::string("  ") + option.shortName + ", " : "      ";
+    names += option.name;
+    if (option.value != nullptr) {
+      std::string value = option.value;
+      if (!option.choices.empty()) {
+        value.clear();
+        for (const std::string& choice : option.choices) value += (value.empty() ? "" : "|") + choice;
+      }
+      names += " " + value;
     }
-    CLI::Option* added = app.add_option(names, ignored, option.help)->type_name(option.value);
-    if (!option.choices.empty()) added->check(CLI::IsMember(option.choices));
-    added->default_str(option.shownDefault);
+    std::vector<std::string> chunks = WordsOf(option.help);
+    // Kept whole: a default cut in two would read as two words.
+    if (!option.shownDefault.empty()) chunks.push_back("(default: " + ShownDefault(option.shownDefault) + ")");
+    Wrap(text, names, chunks);
+    for (std::string_view more = option.helpMore != nullptr ? option.helpMore : ""; !more.empty();) {
+      const std::size_t end = std::min(more.find('\n'), more.size());
+      Wrap(text, {}, WordsOf(more.substr(0, end)));
+      more.remove_prefix(std::min(end + 1, more.size()));
+    }
   }
-  app.add_option("INPUT", ignored, "The debug log")->required()->type_name("");
-  app.add_option("OUTPUT", ignored, "The statements file")->required()->type_name("");
-  return app.help();
+  text += "\n";
+  text += kFooter;
+  return text;
 }
 
 std::string VersionText() { return std::string(kProgram) + " " + CORVALEN_VERSION + "\n"; }

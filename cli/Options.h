@@ -1,7 +1,10 @@
 // The extractor's command line, read strictly: long options spelt out in
-// full, a value only where one is wanted, and the first fault named.
+// full, a value only where one is wanted, and the first fault named. Each
+// option is written once, in the table below: the reading, --help, the
+// manual page's option list and the shells' completions all come from it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,34 @@ struct Arguments {
   bool stats = false;
   bool force = false;  // an existing file that is no statements file is written over
 };
+
+// One option. A flag when `value` is null; else its value is any text or,
+// when `choices` are given, one of those words.
+struct Option {
+  const char* name;       // "--insert"
+  const char* shortName;  // "-q", or null
+  const char* value;      // "TEXT", in the help; lower case, the shells' label for it
+  std::vector<std::string> choices;
+  std::string shownDefault;  // empty: none shown
+  const char* help;          // one line of --help, which the shells show too
+  const char* helpMore;      // lines of --help alone, or null
+  const char* manual;        // the manual page's paragraph, in scdoc
+  std::function<void(Arguments&, const std::string&)> apply;
+};
+
+// Every option, in the order --help and the manual page list them.
+const std::vector<Option>& OptionTable();
+
+// INPUT and OUTPUT.
+struct Operand {
+  const char* name;
+  const char* help;
+};
+const std::vector<Operand>& OperandTable();
+
+// Whether the option ends the reading where it stands (--help, --version):
+// nothing else given with it counts.
+bool EndsReading(const Option& option);
 
 // Reads the arguments after the program's name into `arguments`. Returns
 // the fault in one line ("unknown option '--pos'"), empty when they are good.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "StandardText.h"
+#include "ConsoleText.h"
 
 namespace corvalen {
 

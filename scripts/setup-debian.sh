@@ -20,7 +20,7 @@ groups=("$@")
 group_packages() {
   case $1 in
     window)
-      echo g++ cmake ninja-build pkg-config libcli11-dev zlib1g-dev scdoc qt6-base-dev qt6-base-dev-tools \
+      echo g++ cmake ninja-build pkg-config zlib1g-dev scdoc qt6-base-dev qt6-base-dev-tools \
            libgl-dev xvfb xauth fonts-dejavu-core fonts-liberation ;;
     # file, dpkg-dev and the rest: the package test (lintian, the desktop
     # entry and metainfo, the completions in each shell); python3: the

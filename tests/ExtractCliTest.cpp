@@ -373,9 +373,20 @@ TEST_F(ExtractCli, HelpAndVersion) {
       EXPECT_EQ(help.status, 0) << flag;
       EXPECT_EQ(help.out.rfind("Usage: corvalen-extract [OPTIONS] INPUT OUTPUT\n", 0), 0u) << help.out;
       for (const char* option : {"--insert", "--update", "--delete", "--position", "--separator", "--line-end",
-                                 "--progress", "--quiet", "--stats", "--version", "-f,--force",
-                                 "Exit status: 0 done, 1 failed, 2 bad usage."})
+                                 "--progress", "--quiet", "--stats", "--version", "-f, --force",
+                                 "(default: \"INSERT INTO TESTDTA.F\")", "(default: 29)", "(default: \";\")",
+                                 "--line-end crlf|lf", "Exit status: 0 done, 1 failed, 2 bad usage."})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+      // Laid out for an 80-column terminal, with no words of a parser's own.
+      for (std::size_t at = 0, end; at < help.out.size(); at = end + 1) {
+        end = help.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "the help ends without a line end";
+        EXPECT_LE(end - at, 79u) << help.out.substr(at, end - at);
+        if (end > at) {
+          EXPECT_NE(help.out[end - 1], ' ') << "a blank at the end: " << help.out.substr(at, end - at);
+        }
+      }
+      EXPECT_EQ(help.out.find("REQUIRED"), std::string::npos) << help.out;
       // Each system's words: a console and Ctrl+C on Windows, which has no
       // terminals or signals to speak of.
 #ifdef _WIN32

@@ -128,7 +128,7 @@ done
 head -n 1 "$root/usr/share/doc/corvalen-extract/copyright" |
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' || fail "copyright format"
 grep -q '^License: Expat$' "$root/usr/share/doc/corvalen-extract/copyright" || fail "copyright licence"
-bash "$here/completions_test.sh" "$root"
+bash "$here/option_docs_test.sh" "$root"
 
 # The extractor, end to end, from the fresh root.
 extract=$root/usr/bin/corvalen-extract

@@ -1,8 +1,9 @@
 #!/bin/bash
-# The extractor's completions as each shell finds them under ROOT (an
-# installed or unpacked package): bash's and fish's asked for candidates as
-# the shell would ask, zsh's read by zsh.
-# Usage: completions_test.sh ROOT
+# The extractor's options as the shells and man find them under ROOT (an
+# installed or unpacked package): bash's and fish's completions asked for
+# candidates as the shell would ask, zsh's read by zsh; then every option its
+# --help lists offered by each shell and listed by the manual page.
+# Usage: option_docs_test.sh ROOT
 set -u
 root=$(cd "$1" && pwd) || exit 1
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -50,7 +51,7 @@ check_bash() {
 }
 check_bash '--p' '--position --progress'
 check_bash '--line' '--line-end'
-check_bash '--' '--delete --help --insert --line-end --position --progress --quiet --separator --stats --update --version'
+check_bash '--' '--delete --force --help --insert --line-end --position --progress --quiet --separator --stats --update --version'
 check_bash '--progress ' 'auto lines none'
 check_bash '--progress l' 'lines'
 check_bash '--progress=l' 'lines'
@@ -83,8 +84,34 @@ check_fish 'corvalen-extract so' 'some.log some.sql somedir/'
 # zsh: read without error, and named for compinit.
 zsh -n "$zsh_file" || fail "zsh cannot read $zsh_file"
 head -n 1 "$zsh_file" | grep -qx '#compdef corvalen-extract' || fail "zsh: no #compdef line"
-for word in --insert --update --delete --position --separator --line-end --progress --quiet --stats --help --version \
+for word in --insert --update --delete --position --separator --line-end --progress --quiet --force --stats --help --version \
             '(crlf lf)' '(auto lines none)' _files; do
   grep -qF -- "$word" "$zsh_file" || fail "zsh: $word is not completed"
 done
-echo "completions ok"
+
+# Every option of the program's own --help, wherever it is listed.
+extract=$root/usr/bin/corvalen-extract
+help=$("$extract" --help) || fail "corvalen-extract --help"
+# "  -q, --quiet   ..." and "      --stats   ...": the short name, if any, and the long one.
+options=$(printf '%s\n' "$help" | sed -n -E 's/^  (-[A-Za-z], |    )(--[a-z-]+).*/\1\2/p' | sed 's/^ *//')
+[ "$(printf '%s\n' "$options" | wc -l)" -ge 10 ] || fail "too few options read from --help: [$options]"
+longs=$(printf '%s\n' "$options" | sed 's/.*\(--[a-z-]*\)$/\1/' | sort | tr '\n' ' ' | sed 's/ $//')
+check_bash '--' "$longs"
+fish_names=" $(fish_offers 'corvalen-extract -') "
+manual=$(zcat "$root/usr/share/man/man1/corvalen-extract.1.gz") || fail "no manual page"
+while IFS= read -r option; do
+  short=${option%%, *}
+  long=${option##*, }
+  heading="\\fB$long\\fR"
+  names=$long
+  if [ "$short" != "$option" ]; then
+    heading="\\fB$short\\fR, $heading"
+    names="$short $long"
+  fi
+  for name in $names; do
+    [[ $fish_names == *" $name "* ]] || fail "fish: $name is not completed (offered [$fish_names])"
+    grep -qE -- "(^|[^a-z-])$name([^a-z-]|\$)" "$zsh_file" || fail "zsh: $name is not completed"
+  done
+  [[ $'\n'$manual == *$'\n'"$heading"* ]] || fail "the manual page lists no $option"
+done <<< "$options"
+echo "completions and manual page ok: $(printf '%s\n' "$options" | wc -l) options"

@@ -1,4 +1,4 @@
-#include "Process.h"
+#include "Signals.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "StandardStreams.h"
+#include "StandardStreamFiles.h"
 
 namespace corvalen {
 namespace {
@@ -23,12 +23,12 @@ class WatchedOutput final : public OutputFileWrapper {
 
 }  // namespace
 
-std::unique_ptr<InputFile> StandardStreams::OpenInput(const std::string& path) {
+std::unique_ptr<InputFile> StandardStreamFiles::OpenInput(const std::string& path) {
   if (path == kStandardStreamName) return OpenStandardInput();
   return FileSystemWrapper::OpenInput(path);
 }
 
-std::unique_ptr<OutputFile> StandardStreams::CreateOutput(const std::string& path, const InputFile& input) {
+std::unique_ptr<OutputFile> StandardStreamFiles::CreateOutput(const std::string& path, const InputFile& input) {
   if (path == kStandardStreamName) return std::make_unique<WatchedOutput>(CreateStandardOutput(input), readerGone_);
   return FileSystemWrapper::CreateOutput(path, input);
 }

@@ -1,4 +1,4 @@
-#include "StandardText.h"
+#include "ConsoleText.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -10,7 +10,7 @@
 
 namespace corvalen {
 
-class StandardStreams final : public FileSystemWrapper {
+class StandardStreamFiles final : public FileSystemWrapper {
  public:
   using FileSystemWrapper::FileSystemWrapper;
 
