@@ -31,12 +31,33 @@ else()
 
   set(CORVALEN_DEBIAN_REVISION 1)
   set(CORVALEN_MAINTAINER "The Corvalen authors <corvalen@example.org>")
+  # The changelog's date is the sources' own, not the build's, so that two
+  # builds of one commit make the same package: SOURCE_DATE_EPOCH when the
+  # builder sets it, else the last commit's time, else (sources without
+  # their history) the release's day.
+  set(_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  if(NOT _date_epoch MATCHES "^[0-9]+$")
+    execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+                    OUTPUT_VARIABLE _date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT _date_epoch MATCHES "^[0-9]+$")
+    set(_date_epoch 1797292800)  # 2026-12-15
+  endif()
+  # string(TIMESTAMP) tells the time SOURCE_DATE_EPOCH holds when it is set.
+  set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${_date_epoch})
+  string(TIMESTAMP _changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  if(_saved_epoch STREQUAL "")
+    unset(ENV{SOURCE_DATE_EPOCH})
+  else()
+    set(ENV{SOURCE_DATE_EPOCH} ${_saved_epoch})
+  endif()
   file(WRITE ${CMAKE_BINARY_DIR}/debian/changelog.Debian
        "corvalen (${PROJECT_VERSION}-${CORVALEN_DEBIAN_REVISION}) unstable; urgency=medium\n"
        "\n"
        "  * Release ${PROJECT_VERSION}.\n"
        "\n"
-       " -- ${CORVALEN_MAINTAINER}  Tue, 15 Dec 2026 00:00:00 +0000\n")
+       " -- ${CORVALEN_MAINTAINER}  ${_changelog_date}\n")
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz
     COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/debian/changelog.Debian

@@ -1,20 +1,14 @@
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <utility>
-#include <vector>
 
 #include "File.h"
 #include "FileMessages.h"
@@ -26,31 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What only POSIX has: the rest is asked of every file layer in
+// FileSystem_contract_test.cpp.
 class FilePosixTest : public testing::TempDirTest {
  protected:
-  void TearDown() override {
-    for (const std::string& mount : mounts_) ::umount2(mount.c_str(), MNT_DETACH);
-    TempDirTest::TearDown();
-  }
-
   FileSystem& files_ = DefaultFileSystem();
-  std::vector<std::string> mounts_;
 };
-
-TEST_F(FilePosixTest, ReadsPositionAndSizeFollowTheFile) {
-  Write(Path("log"), "hello world");
-  auto input = files_.OpenInput(Path("log"));
-  char buffer[4];
-  EXPECT_EQ(input->Read(buffer, 4), 4u);
-  EXPECT_EQ(input->Position(), 4);
-  EXPECT_EQ(input->Size(), 11);
-  std::ofstream(Path("log"), std::ios::app) << "!!";  // another writer appends
-  EXPECT_EQ(input->Size(), 13);
-  char rest[20];
-  EXPECT_EQ(input->Read(rest, sizeof rest), 9u);
-  EXPECT_EQ(input->Read(rest, sizeof rest), 0u);
-  EXPECT_EQ(input->Position(), 13);
-}
 
 // A file the kernel makes up as it is read tells a size of 0 and cannot
 // seek to its end, yet reads like any other.
@@ -65,129 +40,6 @@ TEST_F(FilePosixTest, AFileMadeUpAsItIsReadIsReadToItsEnd) {
     EXPECT_EQ(input->Position(), static_cast<std::int64_t>(text.size())) << path;
     EXPECT_EQ(input->Size(), 0) << path;
   }
-}
-
-TEST_F(FilePosixTest, InputThatIsMissingOrAFolderDoesNotOpen) {
-  EXPECT_THROW(files_.OpenInput(Path("missing")), FileError);
-  EXPECT_THROW(files_.OpenInput(dir_.string()), FileError);
-}
-
-TEST_F(FilePosixTest, ReadOnlyInputOpens) {
-  Write(Path("log"), "x");
-  fs::permissions(Path("log"), fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_NO_THROW(files_.OpenInput(Path("log")));
-}
-
-TEST_F(FilePosixTest, OutputIsCreatedOrTruncated) {
-  Write(Path("log"), "log");
-  auto input = files_.OpenInput(Path("log"));
-  Write(Path("out"), "old contents that must go");
-  auto output = files_.CreateOutput(Path("out"), *input);
-  EXPECT_EQ(ReadAll(Path("out")), "");
-  output->Write("abc", 3);
-  output->Close();
-  EXPECT_EQ(ReadAll(Path("out")), "abc");
-  auto created = files_.CreateOutput(Path("new"), *input);
-  EXPECT_TRUE(fs::exists(Path("new")));
-}
-
-// Every way of naming the log twice: by either name of a hard link, through
-// links to it, to a link and to its folder, and by spellings of one path.
-TEST_F(FilePosixTest, TheLogItselfIsNeverOpenedAsOutput) {
-  const std::string log = "line one\nline two\n";
-  Write(Path("log"), log);
-  fs::create_directory(Path("sub"));
-  fs::create_hard_link(Path("log"), Path("sub/hard"));
-  fs::create_symlink(Path("log"), Path("soft"));
-  fs::create_symlink(Path("soft"), Path("softer"));   // a link to a link
-  fs::create_symlink("../log", Path("sub/relative"));  // a relative link
-  fs::create_directory_symlink(dir_, Path("sub/up"));  // through a linked folder
-  fs::current_path(dir_);                              // left again by TearDown
-  const struct {
-    std::string input;
-    std::string output;
-  } cases[] = {
-      {Path("log"), Path("log")},
-      {Path("log"), Path("sub/hard")},
-      {Path("sub/hard"), Path("log")},
-      {Path("log"), Path("soft")},
-      {Path("softer"), Path("log")},
-      {Path("log"), Path("softer")},
-      {Path("log"), Path("sub/relative")},
-      {Path("log"), Path("sub/up/log")},
-      {Path("log"), Path("sub/up/sub/hard")},
-      {Path("log"), Path("sub/../log")},
-      {Path("log"), "log"},  // relative to the working folder
-      {"./sub/../log", Path("soft")},
-      {Path("log"), dir_.string() + "//log"},
-      {Path("log"), dir_.string() + "///log"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input + " -> " + c.output);
-    auto input = files_.OpenInput(c.input);
-    try {
-      files_.CreateOutput(c.output, *input);
-      ADD_FAILURE() << "the log was opened as its own output";
-    } catch (const FileError& e) {
-      EXPECT_EQ(e.what(), std::string(LogAsOutput(c.output).what()));
-    }
-    ASSERT_EQ(ReadAll(Path("log")), log);
-  }
-  EXPECT_TRUE(fs::is_symlink(Path("soft")));
-  EXPECT_TRUE(fs::is_symlink(Path("softer")));
-  EXPECT_EQ(fs::hard_link_count(Path("log")), 2u);
-}
-
-// Refused with the system's cause, and nothing made or changed.
-TEST_F(FilePosixTest, OutputThatCannotBeCreated) {
-  Write(Path("log"), "x");
-  auto input = files_.OpenInput(Path("log"));
-  Write(Path("readonly"), "keep");
-  fs::permissions(Path("readonly"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  fs::create_directory(Path("folder"));
-  std::vector<std::pair<std::string, std::string>> cases = {
-      {Path("readonly"), "Permission denied"},  // even for root, who could write it
-      {Path("folder"), "Is a directory"},
-      {Path("folder") + "/", "Is a directory"},
-      {dir_.string(), "Is a directory"},
-      {Path("no/such/folder/out"), "No such file or directory"},
-      {Path("readonly") + "/out", "Not a directory"},
-  };
-  fs::create_directory(Path("ro"));
-  if (::mount("tmpfs", Path("ro").c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0) {
-    mounts_.push_back(Path("ro"));
-    cases.emplace_back(Path("ro/out"), "Read-only file system");
-  }
-  for (const auto& [output, cause] : cases) {
-    try {
-      files_.CreateOutput(output, *input);
-      ADD_FAILURE() << output << " was created";
-    } catch (const FileError& e) {
-      EXPECT_EQ(e.what(), "Cannot create '" + output + "': " + cause);
-    }
-  }
-  EXPECT_EQ(ReadAll(Path("readonly")), "keep");
-  EXPECT_TRUE(fs::is_empty(Path("folder")));
-  EXPECT_FALSE(fs::exists(Path("no")));
-  EXPECT_EQ(ReadAll(Path("log")), "x");
-}
-
-TEST_F(FilePosixTest, AnOutputIsHeldUnshared) {
-  Write(Path("a"), "a");
-  Write(Path("b"), "b");
-  auto input = files_.OpenInput(Path("a"));
-  auto output = files_.CreateOutput(Path("out"), *input);
-  output->Write("busy", 4);
-  // Another run may neither write over it nor read it while it is written.
-  auto other = files_.OpenInput(Path("b"));
-  EXPECT_THROW(files_.CreateOutput(Path("out"), *other), FileError);
-  EXPECT_THROW(files_.OpenInput(Path("out")), FileError);
-  EXPECT_EQ(ReadAll(Path("out")), "busy");
-  output->Close();
-  output.reset();
-  EXPECT_NO_THROW(files_.OpenInput(Path("out")));
-  // A log being read by another run is no output either.
-  EXPECT_THROW(files_.CreateOutput(Path("a"), *other), FileError);
 }
 
 // A log handed over as standard input is held as one opened by name.
@@ -224,28 +76,6 @@ TEST_F(FilePosixTest, StandardInputThatIsAFileIsHeldAsALog) {
   }
   ASSERT_EQ(::dup2(savedInput, STDIN_FILENO), STDIN_FILENO);
   ::close(savedInput);
-}
-
-TEST_F(FilePosixTest, TheLogIsKnownThroughAnyWrapper) {
-  Write(Path("log"), "line\n");
-  // A wrapper that changes nothing the file layer asks about.
-  class Counting final : public InputFileWrapper {
-   public:
-    using InputFileWrapper::InputFileWrapper;
-    std::size_t Read(void* buffer, std::size_t n) override {
-      ++reads;
-      return InputFileWrapper::Read(buffer, n);
-    }
-    int reads = 0;
-  };
-  const Counting input(files_.OpenInput(Path("log")));
-  try {
-    files_.CreateOutput(Path("log"), input);
-    FAIL() << "the log was opened as its own output";
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.what(), std::string(LogAsOutput(Path("log")).what()));
-  }
-  EXPECT_EQ(ReadAll(Path("log")), "line\n");
 }
 
 TEST_F(FilePosixTest, LocksTheLogsWriterHoldsNeverStopTheReadOurOwnDo) {
@@ -296,29 +126,6 @@ TEST_F(FilePosixTest, LocksTheLogsWriterHoldsNeverStopTheReadOurOwnDo) {
   auto log = files_.OpenInput(Path("log"));
   EXPECT_THROW(files_.CreateOutput(Path("log"), *other), FileError);
   EXPECT_EQ(ReadAll(Path("log")), "line\n");
-}
-
-TEST(ProcessStart, ClosedStandardDescriptorsAreOpenedOnDevNullBeforeAnyFile) {
-  for (const int closed : {0b111, 0b110, 0b010, 0b100, 0b001}) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int fd = 0; fd <= 2; ++fd)
-        if (closed & 1 << fd) ::close(fd);
-      ::signal(SIGPIPE, SIG_DFL);
-      if (!PrepareProcess()) ::_exit(2);
-      struct sigaction pipe {};
-      ::sigaction(SIGPIPE, nullptr, &pipe);
-      if (pipe.sa_handler != SIG_IGN) ::_exit(5);  // a reader that leaves is a failed write
-      for (int fd = 0; fd <= 2; ++fd)
-        if (::fcntl(fd, F_GETFD) < 0) ::_exit(3);
-      const int file = ::open("/dev/zero", O_RDONLY);
-      ::_exit(file > 2 ? 0 : 4);  // the first file is no standard descriptor
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "closed " << closed << ": " << status;
-  }
 }
 
 TEST_F(FilePosixTest, AFullDiskIsAFailedWrite) {

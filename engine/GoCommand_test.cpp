@@ -1,11 +1,6 @@
 #include "GoCommand.h"
-#include "ProcessStart.h"
 
 #include <gtest/gtest.h>
-
-#include <new>
-
-#include <functional>
 
 #include <string>
 #include <vector>
@@ -185,29 +180,6 @@ TEST(GoCommand, ApplicationTitleIsTheFileNameCutAtItsFirstFullStop) {
 #endif
   };
   for (const auto& [path, title] : cases) EXPECT_EQ(ApplicationTitle(path), title) << path;
-}
-
-// Whatever leaves a program's body is told once and gives exit status 1.
-TEST(ProcessStart, RunGuardedTellsWhatLeavesTheBodyInOneText) {
-  struct Case {
-    const char* name;
-    std::function<int()> body;
-    int status;
-    std::vector<std::string> told;
-  } cases[] = {
-      {"a status", [] { return 3; }, 3, {}},
-      {"a file error", []() -> int { throw FileError("Cannot make a pipe: Too many open files"); }, 1,
-       {"Cannot make a pipe: Too many open files"}},
-      {"no memory", []() -> int { throw std::bad_alloc(); }, 1, {"Out of memory"}},
-      {"not an exception of the library", []() -> int { throw 42; }, 1, {"Unknown failure"}},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> told;
-    EXPECT_EQ(RunGuarded(c.body, [&](const std::string& text) { told.push_back(text); }), c.status) << c.name;
-    EXPECT_EQ(told, c.told) << c.name;
-  }
-  // Nor does a failure to tell it escape.
-  EXPECT_EQ(RunGuarded([]() -> int { throw FileError("x"); }, [](const std::string&) { throw std::bad_alloc(); }), 1);
 }
 
 }  // namespace

@@ -156,17 +156,15 @@ for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
       share_with_first_prefix "$first"
   fi
 
-  timed "Windows $arch: configuring $build" cmake -S . -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALEN_WERROR=ON -DCORVALEN_BUILD_UI=OFF \
+  # The presets win64 and win32 (CMakePresets.json), in the folder asked for.
+  timed "Windows $arch: configuring $build" cmake --preset "win$bits" -B "$build" \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=$discovery \
     -DCORVALEN_LINUX_EXTRACT="$compare"
   timed "Windows $arch: building" cmake --build "$build"
   # The programs as they are shipped (Release, -O3), where GCC 12 warns of
   # what -O2 does not look at: warnings are errors there too.
-  timed "Windows $arch: configuring the release build $build-release" cmake -S . -B "$build-release" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-w64-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCORVALEN_WERROR=ON -DCORVALEN_BUILD_UI=OFF -DBUILD_TESTING=OFF
+  timed "Windows $arch: configuring the release build $build-release" \
+    cmake --preset "win$bits-release" -B "$build-release"
   timed "Windows $arch: building the release build" cmake --build "$build-release"
   if [ $run = no ]; then
     echo "Windows $arch: built in $(($(date +%s) - started)) s; its tests were NOT run: ${runs32#no: }, which 32-bit Wine needs."
@@ -175,7 +173,13 @@ for arch in ${CORVALEN_WINDOWS_ARCHS:-x86_64 i686}; do
   # A test that fails is run once more: under Wine a program started by a
   # test now and then never runs (status -1, no output) and an installer
   # call fails with a stray status, while a fault of ours fails both times.
-  timed "Windows $arch: tests under Wine" ctest --test-dir "$build" --output-on-failure -j2 --repeat until-pass:2
+  # A test preset takes no other folder: one under CORVALEN_WINDOWS_BUILD_ROOT
+  # is tested with the preset's options spelt out.
+  if [ "$build" = "$PWD/build-win$bits" ]; then
+    timed "Windows $arch: tests under Wine" ctest --preset "win$bits"
+  else
+    timed "Windows $arch: tests under Wine" ctest --test-dir "$build" --output-on-failure -j2 --repeat until-pass:2
+  fi
 
   stop_wine
   echo "Windows $arch build and tests under Wine: $(($(date +%s) - started)) s"

@@ -3,38 +3,43 @@
 #include <algorithm>
 #include <cstring>
 
+#include "FileMessages.h"
+
 namespace corvalen::testing {
 
 std::size_t MemoryInputFile::Read(void* buffer, std::size_t n) {
   const int read = reads_++;
-  if (BeforeRead) BeforeRead(read, data_);
+  std::string& data = *data_;
+  if (BeforeRead) BeforeRead(read, data);
   if (read == FailingRead) throw FileError("Cannot read \"" + path_ + "\": Input/output error");
-  const auto start = static_cast<std::size_t>(std::min<std::int64_t>(position_, static_cast<std::int64_t>(data_.size())));
-  const std::size_t got = std::min({n, ReadPiece, data_.size() - start});
-  std::memcpy(buffer, data_.data() + start, got);
+  const auto start = static_cast<std::size_t>(std::min<std::int64_t>(position_, static_cast<std::int64_t>(data.size())));
+  const std::size_t got = std::min({n, ReadPiece, data.size() - start});
+  std::memcpy(buffer, data.data() + start, got);
   position_ += static_cast<std::int64_t>(got);
   return got;
 }
 
 std::optional<std::size_t> MemoryInputFile::ReadReady(void* buffer, std::size_t n) {
   if (!ReadyUpTo) return std::nullopt;
-  const std::size_t upTo = ReadyUpTo(reads_, data_);  // may change the data
+  std::string& data = *data_;
+  const std::size_t upTo = ReadyUpTo(reads_, data);  // may change the data
   const auto start = static_cast<std::size_t>(position_);
-  const std::size_t ready = std::min(upTo, data_.size());
+  const std::size_t ready = std::min(upTo, data.size());
   const std::size_t got = std::min(n, ready - std::min(ready, start));
-  if (got > 0) std::memcpy(buffer, data_.data() + start, got);
+  if (got > 0) std::memcpy(buffer, data.data() + start, got);
   position_ += static_cast<std::int64_t>(got);
   return got;
 }
 
 std::int64_t MemoryInputFile::Size() {
   Calls.push_back("P" + std::to_string(position_));
-  Calls.push_back("S" + std::to_string(data_.size()));
-  return static_cast<std::int64_t>(data_.size());
+  Calls.push_back("S" + std::to_string(data_->size()));
+  return static_cast<std::int64_t>(data_->size());
 }
 
 void MemoryOutputFile::Write(const void* data, std::size_t n) {
   ++Writes;
+  if (Closed) throw FileError("Cannot write \"memory.sql\": Bad file descriptor");
   const std::size_t room = Capacity - std::min(Capacity, Data.size());
   Data.append(static_cast<const char*>(data), std::min(n, room));
   if (n > room) throw FileError("Cannot write \"memory.sql\": No space left on device");
@@ -59,11 +64,13 @@ class MemoryOutput final : public OutputFile {
   explicit MemoryOutput(MemoryFileSystem& files) : files_(files) { files_.OutputOpen = true; }
   ~MemoryOutput() override { files_.OutputOpen = false; }
   void Write(const void* data, std::size_t n) override {
+    if (closed_) throw FileError("Cannot write \"memory.sql\": Bad file descriptor");
     const std::size_t room = files_.Capacity - std::min(files_.Capacity, files_.Written.size());
     files_.Written.append(static_cast<const char*>(data), std::min(n, room));
     if (n > room) throw FileError("Cannot write \"memory.sql\": No space left on device");
   }
   void Close() override {
+    closed_ = true;
     files_.OutputClosedByClose = true;
     if (files_.FailClose) throw FileError("Cannot write \"memory.sql\": Input/output error");
   }
@@ -71,6 +78,7 @@ class MemoryOutput final : public OutputFile {
 
  private:
   MemoryFileSystem& files_;
+  bool closed_ = false;
 };
 
 }  // namespace
@@ -79,16 +87,17 @@ std::unique_ptr<InputFile> MemoryFileSystem::OpenInput(const std::string& path) 
   ++InputOpens;
   InputPath = path;
   if (FailOpenInput) throw FileError("Cannot open \"" + path + "\": No such file or directory");
-  auto file = std::make_unique<MemoryInputFile>(Log, path);
+  auto file = std::make_unique<MemoryInputFile>(&Log, path);
   file->FailingRead = FailingRead;
   file->ReadPiece = ReadPiece;
   if (BeforeRead) file->BeforeRead = [this](int read, std::string&) { BeforeRead(read); };
   return std::make_unique<TrackedInput>(std::move(file), InputOpen);
 }
 
-std::unique_ptr<OutputFile> MemoryFileSystem::CreateOutput(const std::string& path, const InputFile&) {
+std::unique_ptr<OutputFile> MemoryFileSystem::CreateOutput(const std::string& path, const InputFile& input) {
   ++OutputCreates;
   OutputPath = path;
+  if (path == input.Path()) throw LogAsOutput(path);
   if (FailCreateOutput) throw FileError("Cannot create \"" + path + "\": Permission denied");
   Written.clear();
   return std::make_unique<MemoryOutput>(*this);

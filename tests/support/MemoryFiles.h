@@ -15,7 +15,12 @@ namespace corvalen::testing {
 class MemoryInputFile final : public InputFile {
  public:
   explicit MemoryInputFile(std::string data, std::string path = "memory.log")
-      : data_(std::move(data)), path_(std::move(path)) {}
+      : own_(std::move(data)), data_(&own_), path_(std::move(path)) {}
+  // Reads `shared` as it stands at each call, as a log that its writer
+  // goes on appending to.
+  MemoryInputFile(std::string* shared, std::string path) : data_(shared), path_(std::move(path)) {}
+  MemoryInputFile(const MemoryInputFile&) = delete;  // would read the other's bytes
+  MemoryInputFile& operator=(const MemoryInputFile&) = delete;
 
   std::size_t Read(void* buffer, std::size_t n) override;
   std::optional<std::size_t> ReadReady(void* buffer, std::size_t n) override;
@@ -38,7 +43,8 @@ class MemoryInputFile final : public InputFile {
   std::vector<std::string> Calls;
 
  private:
-  std::string data_;
+  std::string own_;
+  std::string* data_;
   std::string path_;
   std::int64_t position_ = 0;
   int reads_ = 0;
@@ -47,6 +53,7 @@ class MemoryInputFile final : public InputFile {
 class MemoryOutputFile final : public OutputFile {
  public:
   void Write(const void* data, std::size_t n) override;
+  // A write after it fails, as it does on a real file.
   void Close() override { Closed = true; }
   const std::string& Path() const override { return path_; }
 
@@ -61,7 +68,10 @@ class MemoryOutputFile final : public OutputFile {
 };
 
 // A file system in memory: one log, one statements file, and failures on
-// demand. It remembers what was opened and whether it is still open.
+// demand. It remembers what was opened and whether it is still open. The log
+// is read as it stands (a test may append to it while it is open); a file
+// is known by its name as spelt, so the log is refused as the statements
+// file only under the name it was opened by.
 class MemoryFileSystem final : public FileSystem {
  public:
   std::string Log;
