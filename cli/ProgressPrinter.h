@@ -29,7 +29,7 @@ class ProgressPrinter {
   ~ProgressPrinter() { Finish(); }
 
   // Empty when nothing is shown.
-  ShowProgress Callback();
+  ProgressReceiver Callback();
 
   void Reading(const InputFile& input);
 
@@ -40,7 +40,7 @@ class ProgressPrinter {
   using Clock = std::chrono::steady_clock;
 
   void Line(const std::string& text, std::size_t times);
-  void InPlace(const std::string& text);
+  void InPlace(const std::string& text, std::int64_t position);
   void Draw();
   void Flush();
 
@@ -50,7 +50,7 @@ class ProgressPrinter {
   static constexpr std::size_t kPendingSize = 64 * 1024;
   std::unique_ptr<char[]> pending_{new char[kPendingSize]};
   std::size_t pendingSize_ = 0;
-  const InputFile* input_ = nullptr;
+  bool reading_ = false;  // between Reading and Finish
   bool sizeKnown_ = true;
   Clock::time_point start_;
   Clock::time_point drawn_;

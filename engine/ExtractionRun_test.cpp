@@ -9,13 +9,17 @@
 #include "AllocationWatch.h"
 #include "ByteModel.h"
 #include "MemoryFiles.h"
+#include "InputReader.h"
 #include "ReadAhead.h"
+#include "RecordWriter.h"
+#include "ReferenceReader.h"
 
 namespace corvalen {
 namespace {
 
 using testing::MemoryInputFile;
 using testing::MemoryOutputFile;
+using testing::FindStatement;
 
 RunSettings Settings(SettingsTexts texts = {}) {
   std::optional<RunSettings> settings = MakeRunSettings(texts);
@@ -442,7 +446,7 @@ TEST(ExtractionRun, RepeatedTextsComeAsCountsBeforeEachReadThatMayWait) {
   ReadAheadInput input(std::move(file), 40000);
   std::vector<std::string> texts;
   std::size_t mostAtOnce = 0;
-  const ShowProgress show([&](const std::string& text) { texts.push_back(text); },
+  const ProgressReceiver show([&](const std::string& text) { texts.push_back(text); },
                           [&](const std::string& text, std::size_t times) {
                             EXPECT_EQ(text, texts.back());
                             texts.insert(texts.end(), times, text);
@@ -522,33 +526,33 @@ TEST(ExtractionRun, ALogFoundShorterThanItWasIsRecordedOnce) {
         MemoryOutputFile output;
         TheInputReader.Reset();
         const RunStats stats =
-            ExtractionRun(settings, *input, output, progress ? ShowProgress([](const std::string&) {}) : nullptr);
+            ExtractionRun(settings, *input, output, progress ? ProgressReceiver([](const std::string&) {}) : nullptr);
         if (c.whole) {
           EXPECT_TRUE(output.Data.compare(0, full.size(), full) == 0);
         } else {
           EXPECT_LT(output.Data.size(), full.size());
           EXPECT_TRUE(testing::IsCutShortOf(output.Data, full));
         }
-        EXPECT_EQ(stats.ShrunkTo, c.shrunkTo);
+        EXPECT_EQ(stats.Shrunk.To, c.shrunkTo);
         const auto read = static_cast<std::int64_t>(block > 0 ? block : kInputBufferSize);
         if (c.shrunkTo < 0) {
-          EXPECT_EQ(stats.ShrunkFrom, -1);
-          EXPECT_EQ(stats.ReadWhenShrunk, -1);
+          EXPECT_EQ(stats.Shrunk.From, -1);
+          EXPECT_EQ(stats.Shrunk.ReadBefore, -1);
         } else if (c.shrunkTo < length / 2) {
           // What had been handed to the run when the cut was seen: past the
           // cut, and no more than the three reads before it.
-          EXPECT_EQ(stats.ShrunkFrom, length);
-          EXPECT_GT(stats.ReadWhenShrunk, c.shrunkTo);
-          EXPECT_LE(stats.ReadWhenShrunk, 3 * read);
+          EXPECT_EQ(stats.Shrunk.From, length);
+          EXPECT_GT(stats.Shrunk.ReadBefore, c.shrunkTo);
+          EXPECT_LE(stats.Shrunk.ReadBefore, 3 * read);
         } else {
           // Ahead of the reader: the statements before the cut are all there.
-          EXPECT_EQ(stats.ShrunkFrom, length);
+          EXPECT_EQ(stats.Shrunk.From, length);
           MemoryInputFile rest(log.substr(0, static_cast<std::size_t>(c.shrunkTo)));
           EXPECT_EQ(output.Data, testing::RunByteModel(settings, rest).Output);
           if (progress) {
-            EXPECT_LE(stats.ReadWhenShrunk, 4 * read + kInputBufferSize);
+            EXPECT_LE(stats.Shrunk.ReadBefore, 4 * read + kInputBufferSize);
           } else {
-            EXPECT_EQ(stats.ReadWhenShrunk, c.shrunkTo);
+            EXPECT_EQ(stats.Shrunk.ReadBefore, c.shrunkTo);
           }
         }
       }

@@ -17,6 +17,7 @@
 #include "InputReader.h"
 #include "Utf8.h"
 #include "ReadAhead.h"
+#include "RecordWriter.h"
 
 namespace corvalen {
 namespace {
@@ -31,24 +32,6 @@ class BusyState {
 
  private:
   GoFrontEnd& frontEnd_;
-};
-
-// The log as the front end is told of it: its position and size are the
-// reader's at the last progress text, as if the run took the bytes a refill
-// at a time, though it scans many refills at once.
-class ShownLog final : public InputFile {
- public:
-  explicit ShownLog(InputFile& log) : log_(log) {}
-  std::size_t Read(void* buffer, std::size_t n) override { return log_.Read(buffer, n); }
-  std::int64_t Position() const override { return TheInputReader.PositionShown; }
-  std::int64_t Size() override { return TheInputReader.SizeShown; }
-  const std::string& Path() const override { return log_.Path(); }
-  bool ReadMayWait(std::size_t n) const override { return log_.ReadMayWait(n); }
-  std::optional<FileIdentity> Identity() const override { return log_.Identity(); }
-  bool SizeKnown() const override { return log_.SizeKnown(); }
-
- private:
-  InputFile& log_;
 };
 
 #ifndef _WIN32
@@ -161,10 +144,8 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
   RunStats stats;
   {
     BusyState busy(frontEnd);
-    std::unique_ptr<ShownLog> shown;  // the front end may look at it until Busy(false)
     try {
-      shown = std::make_unique<ShownLog>(*input);
-      frontEnd.Reading(*shown);
+      frontEnd.Reading(*input);
       stats = ExtractionRun(*settings, *input, *output, frontEnd.Progress(), std::move(recordBlock));
     } catch (...) {
       failure = ExceptionText(std::current_exception());

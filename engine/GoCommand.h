@@ -39,14 +39,12 @@ class GoFrontEnd {
   // On once both files are open, off once both are closed.
   virtual void Busy(bool busy) = 0;
 
-  // Where the run's progress texts go; an empty function when nobody looks,
-  // so that the run does not make them at all.
-  virtual ShowProgress Progress() = 0;
+  // Where the run's progress reports go; empty when nobody looks, so that
+  // the run does not make them at all.
+  virtual ProgressReceiver Progress() = 0;
 
-  // The log as the run reads it, told just before the run starts and valid
-  // until Busy(false): its Position() is the bytes the reader had handed
-  // out when the last progress text was shown, and its Size() the size that
-  // text was made with, both known without asking the system.
+  // The log the run reads, told just before the run starts and valid until
+  // Busy(false); the run asks it the questions, not the front end.
   virtual void Reading(const InputFile& /*input*/) {}
 
   // The run and the closing of both files succeeded: what the run did.

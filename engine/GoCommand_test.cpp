@@ -37,7 +37,7 @@ class RecordingFrontEnd final : public GoFrontEnd {
     Events.push_back(std::string(busy ? "busy" : "idle") + (files_.InputOpen ? " (input open)" : "") +
                      (files_.OutputOpen ? " (output open)" : ""));
   }
-  ShowProgress Progress() override {
+  ProgressReceiver Progress() override {
     return [this](const std::string& text) { Progress_.push_back(text); };
   }
   void Finished(const RunStats& stats) override {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "MemoryFiles.h"
+#include "ReferenceReader.h"
 
 namespace corvalen {
 namespace {
 
 using testing::MemoryInputFile;
+using testing::ReadNextByte;
 
 struct Drained {
   std::string bytes;
@@ -19,9 +21,9 @@ Drained Drain(MemoryInputFile& input) {
   Drained result{{}, {}, 0};
   InputReader& reader = TheInputReader;
   reader.Reset();
-  const ShowProgress show = [&](const std::string& text) { result.progress.push_back(text); };
+  const ProgressReceiver show = [&](const std::string& text) { result.progress.push_back(text); };
   for (;;) {
-    const unsigned char byte = reader.ReadNextByte(input, show);
+    const unsigned char byte = ReadNextByte(reader, input, show);
     if (reader.InputExhausted) {
       EXPECT_EQ(byte, 0);
       break;
@@ -77,8 +79,8 @@ TEST(InputReader, FailedReadIsRaisedNotTakenForTheEnd) {
   MemoryInputFile input(std::string(30000, 'a'));
   input.FailingRead = 1;
   TheInputReader.Reset();
-  for (int i = 0; i < 10000; ++i) TheInputReader.ReadNextByte(input, {});
-  EXPECT_THROW(TheInputReader.ReadNextByte(input, {}), FileError);
+  for (int i = 0; i < 10000; ++i) ReadNextByte(TheInputReader, input, {});
+  EXPECT_THROW(ReadNextByte(TheInputReader, input, {}), FileError);
 }
 
 }  // namespace

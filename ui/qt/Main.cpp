@@ -148,7 +148,7 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
     }
   }
 
-  corvalen::ShowProgress Progress() override {
+  corvalen::ProgressReceiver Progress() override {
     return {[this](const std::string& text) { window_.ShowProgress(text); },
             [this](const std::string& text, std::size_t times) { window_.ShowProgress(text, times); }};
   }

@@ -87,7 +87,7 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
     }
   }
 
-  corvalen::ShowProgress Progress() override {
+  corvalen::ProgressReceiver Progress() override {
     // Repeats of a text only let the paints through now and then: one call
     // does that for all of them.
     return {[this](const std::string& text) { w_.ShowProgress(text); },
