@@ -49,8 +49,7 @@ void ProgressPrinter::Finish() {
     blank.back() = '\r';
     WriteAll(STDERR_FILENO, blank);
     shown_ = 0;
-    last_.clear();
-    lastLine_.assign(1, '\n');  // not = "\n", which GCC 12 takes for overlapping copies (-Wrestrict)
+    throttle_.Clear();
   }
   Flush();
 }
@@ -91,13 +90,11 @@ void ProgressPrinter::Line(const std::string& text, std::size_t times) {
 
 void ProgressPrinter::InPlace(const std::string& text, std::int64_t position) {
   if (!reading_) position = 0;
-  if (SameProgressText(text, last_)) {
-    if (position == position_) return;
-    position_ = position;
-    if (Clock::now() - drawn_ < std::chrono::milliseconds(250)) return;
-  }
-  last_ = text;
+  // The same text is drawn again for the bytes read and the rate, but only
+  // when the run has read more.
+  if (SameProgressText(text, throttle_.Text()) && position == position_) return;
   position_ = position;
+  if (throttle_.Next(text) == ProgressThrottle::Step::Skip) return;
   Draw();
 }
 
@@ -107,7 +104,7 @@ void ProgressPrinter::Draw() {
   // width holds, the last dropped first. Of a pipe the size says nothing,
   // so there is no percentage either.
   std::string parts[3];
-  if (sizeKnown_ || !reading_) parts[0] = last_;
+  if (sizeKnown_ || !reading_) parts[0] = throttle_.Text();
   if (reading_) {
     parts[1] = HumanBytes(static_cast<double>(position_));
     const double seconds = std::chrono::duration<double>(drawn_ - start_).count();

@@ -9,6 +9,7 @@
 
 #include "File.h"
 #include "Progress.h"
+#include "ProgressThrottle.h"
 
 namespace corvalen {
 
@@ -45,6 +46,7 @@ class ProgressPrinter {
   void Flush();
 
   ProgressMode mode_;
+  // Lines: the last text, and with its line end.
   std::string last_;
   std::string lastLine_ = "\n";  // last_ and its line end
   static constexpr std::size_t kPendingSize = 64 * 1024;
@@ -54,6 +56,7 @@ class ProgressPrinter {
   bool sizeKnown_ = true;
   Clock::time_point start_;
   Clock::time_point drawn_;
+  ProgressThrottle throttle_{std::chrono::milliseconds(250)};  // on a terminal
   std::int64_t position_ = -1;
   std::size_t shown_ = 0;  // length of the line on the terminal
 };
