@@ -19,6 +19,8 @@
 
 #include "About.h"
 #include "Application.h"
+#include "ApplicationTitle.h"
+#include "FailureText.h"
 #include "GoCommand.h"
 #include "Placement.h"
 #include "Progress.h"

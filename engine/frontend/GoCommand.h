@@ -3,14 +3,12 @@
 // is handed into what its user sees: boxes, a label, lines, an exit status.
 #pragma once
 
-#include <exception>
 #include <string>
-#include <string_view>
 
-#include "ExtractionRun.h"
 #include "File.h"
 #include "Progress.h"
 #include "RunSettings.h"
+#include "RunStats.h"
 
 namespace corvalen {
 
@@ -59,17 +57,5 @@ enum class GoOutcome { Done, Refused, Failed };
 
 GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& frontEnd,
                     const SettingsRules& rules = {});
-
-// What an exception says, as a failure is told: its text, or "Out of memory".
-std::string ExceptionText(const std::exception_ptr& failure);
-
-// A failure's text as the user is shown it: a full stop is added unless the
-// text ends in one or in a byte of lower code.
-std::string FailureText(std::string_view text);
-
-// The executable's file name without its folder, cut at its first full stop,
-// every byte after the first in lower case ("C:\\TOOLS\\TOOL.EXE" gives
-// "Tool"). Back slashes and drive colons end a folder only on Windows.
-std::string ApplicationTitle(std::string_view executablePath);
 
 }  // namespace corvalen

@@ -156,37 +156,6 @@ TEST(GoCommand, FailuresDuringTheRunAreToldOnceIdleWithWhatWasFoundKept) {
   }
 }
 
-TEST(GoCommand, FailureTextAddsAFullStopAfterHigherCodesOnly) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Disk full", "Disk full."},     {"Disk full.", "Disk full."},  {"Disk full ", "Disk full "},
-      {"Disk full!", "Disk full!"},    {"a-", "a-"},                  {"in /tmp/", "in /tmp/."},
-      {"I/O \"x\"", "I/O \"x\""},      {"", ""},                      {"\xE9t\xE9", "\xE9t\xE9."},
-  };
-  for (const auto& [text, shown] : cases) EXPECT_EQ(FailureText(text), shown) << text;
-}
-
-TEST(GoCommand, ApplicationTitleIsTheFileNameCutAtItsFirstFullStop) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"TOOL.EXE", "Tool"},
-      {"corvalen", "corvalen"},
-      {"/usr/bin/corvalen", "corvalen"},
-      {"/opt/CORVALEN", "Corvalen"},
-      {"/opt/My.Tool.exe", "My"},
-      {"/opt/v1.0/SQL.bin", "Sql"},
-      {"/home/a/.hidden", ""},
-      {"/x/Q.EXE", "Q"},
-#ifdef _WIN32
-      {"C:\\TOOLS\\TOOL.EXE", "Tool"},
-      {"C:TOOL.EXE", "Tool"},
-#else
-      {"/x/A\\B.EXE", "A\\b"},
-      {"/x/\xC3\x89T\xC3\x89.EXE", "\xC3\x89t\xC3\xA9"},  // UTF-8 letters change case too
-      {"/x/A\xFF\xC3.EXE", "A\xFF\xC3"},                  // bytes that are not UTF-8 stay
-#endif
-  };
-  for (const auto& [path, title] : cases) EXPECT_EQ(ApplicationTitle(path), title) << path;
-}
-
 // Whatever leaves a program's body is told once and gives exit status 1.
 TEST(ProcessStart, RunGuardedTellsWhatLeavesTheBodyInOneText) {
   struct Case {
