@@ -27,8 +27,9 @@ RunSettings Settings(SettingsTexts texts = {}) {
   return *settings;
 }
 
-// The first 28 columns of a log line.
-const std::string kLead = "12:00:00.001 PID 1 TID 2    ";
+// The first 28 columns of a log line, as a log writes them: the time, the
+// process and the thread (GeneratedLogs' kLead is 28 blanks).
+const std::string kStamp = "12:00:00.001 PID 1 TID 2    ";
 
 struct Output {
   std::string data;
@@ -104,16 +105,16 @@ TEST(FindStatement, BlankEdgedPrefixMatchesNothing) {
 }
 
 TEST(ExtractionRun, WritesEachStatementWithSeparatorAndCrLf) {
-  const std::string log = kLead + "UPDATE TESTDTA.F4211 SET X=1\n" + kLead + "SELECT 1\n" +
-                          kLead + "    DELETE FROM TESTDTA.F0101 WHERE A=';'\n" +
-                          kLead.substr(0, 27) + "UPDATE TESTDTA.F1 SET Y=2\n";  // column 28
+  const std::string log = kStamp + "UPDATE TESTDTA.F4211 SET X=1\n" + kStamp + "SELECT 1\n" +
+                          kStamp + "    DELETE FROM TESTDTA.F0101 WHERE A=';'\n" +
+                          kStamp.substr(0, 27) + "UPDATE TESTDTA.F1 SET Y=2\n";  // column 28
   EXPECT_EQ(Extract(log).data,
             "UPDATE TESTDTA.F4211 SET X=1;\r\nDELETE FROM TESTDTA.F0101 WHERE A=';';\r\n");
 }
 
 TEST(ExtractionRun, LineEndsCrLfLfAndCrGiveTheSameOutput) {
-  const std::string a = kLead + "INSERT INTO TESTDTA.F1 VALUES (1)";
-  const std::string b = kLead + "UPDATE TESTDTA.F2 SET A=1";
+  const std::string a = kStamp + "INSERT INTO TESTDTA.F1 VALUES (1)";
+  const std::string b = kStamp + "UPDATE TESTDTA.F2 SET A=1";
   const std::string expected = "INSERT INTO TESTDTA.F1 VALUES (1);\r\nUPDATE TESTDTA.F2 SET A=1;\r\n";
   for (const char* end : {"\r\n", "\n", "\r"}) {
     EXPECT_EQ(Extract(a + end + b + end).data, expected) << "line end " << static_cast<int>(end[0]);
@@ -126,8 +127,8 @@ TEST(ExtractionRun, RecordsEndWithTheLineEndTheSettingsChoose) {
   // the log's own line ends of every kind.
   std::string log;
   for (int i = 0; log.size() < 300000; ++i)
-    log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
-  log += kLead + "DELETE FROM TESTDTA.F2 WHERE B='" + std::string(6000, 'b') + "'\r\n";
+    log += kStamp + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+  log += kStamp + "DELETE FROM TESTDTA.F2 WHERE B='" + std::string(6000, 'b') + "'\r\n";
   const std::string crlf = Extract(log).data;
   SettingsRules rules;
   rules.RecordEnd = LineEnd::Lf;
@@ -155,13 +156,13 @@ TEST(ExtractionRun, BoundaryLengthsAroundTheColumnAndTheWindow) {
 
 TEST(ExtractionRun, LongStatementsAreCutTo5000Bytes) {
   const std::string statement = "UPDATE TESTDTA.F1 SET A='" + std::string(6000, 'x') + "'";
-  const std::string log = kLead + statement + "\n";
+  const std::string log = kStamp + statement + "\n";
   EXPECT_EQ(Extract(log).data, statement.substr(0, 5000) + ";\r\n");
-  EXPECT_EQ(Extract(kLead + statement.substr(0, 5000)).data, statement.substr(0, 5000) + ";\r\n");
+  EXPECT_EQ(Extract(kStamp + statement.substr(0, 5000)).data, statement.substr(0, 5000) + ";\r\n");
 }
 
 TEST(ExtractionRun, SeparatorAsTypedIncludingEmpty) {
-  const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1;\n";
+  const std::string log = kStamp + "UPDATE TESTDTA.F1 SET A=1;\n";
   SettingsTexts texts;
   texts.Separator = "";
   EXPECT_EQ(Extract(log, Settings(texts)).data, "UPDATE TESTDTA.F1 SET A=1;\r\n");
@@ -179,14 +180,14 @@ TEST(ExtractionRun, PositionOneAndBelowCutNothing) {
 }
 
 TEST(ExtractionRun, NoMatchLeavesAnEmptyOutputAndOnlyRefillProgress) {
-  const Output out = Extract(kLead + "SELECT 1\n");
+  const Output out = Extract(kStamp + "SELECT 1\n");
   EXPECT_EQ(out.data, "");
   EXPECT_EQ(out.progress, (std::vector<std::string>{"0%", "100%"}));
 }
 
 TEST(ExtractionRun, ProgressAfterEachStatementMovesInBufferSteps) {
   std::string log;
-  const std::string line = kLead + "UPDATE TESTDTA.F1 SET A=1\n";  // 54 bytes
+  const std::string line = kStamp + "UPDATE TESTDTA.F1 SET A=1\n";  // 54 bytes
   while (log.size() < 15000) log += line;
   const Output out = Extract(log);
   // Refill 0%; the statements of the first buffer at 10000 of the size; the
@@ -203,7 +204,7 @@ TEST(ExtractionRun, ALongLineIsNotHeldWhole) {
   // A 30 MB line that holds a statement: only what the search can see is
   // kept, so the run never asks for more than a small part of it.
   const std::string statement = "UPDATE TESTDTA.F1 SET A='" + std::string(30'000'000, 'y') + "'";
-  MemoryInputFile input(kLead + statement + "\n" + kLead + "DELETE FROM TESTDTA.F2\n");
+  MemoryInputFile input(kStamp + statement + "\n" + kStamp + "DELETE FROM TESTDTA.F2\n");
   MemoryOutputFile output;
   TheInputReader.Reset();
   {
@@ -223,7 +224,7 @@ TEST(ExtractionRun, ALongLineIsNotHeldWhole) {
 
 TEST(ExtractionRun, FailedReadStopsTheRunAfterWritingWhatWasFound) {
   std::string log;
-  const std::string line = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  const std::string line = kStamp + "UPDATE TESTDTA.F1 SET A=1\n";
   while (log.size() < 30000) log += line;
   MemoryInputFile input(log);
   input.FailingRead = 2;
@@ -237,7 +238,7 @@ TEST(ExtractionRun, FailedReadStopsTheRunAfterWritingWhatWasFound) {
 
 TEST(ExtractionRun, FailedWriteIsRaisedAndNothingIsWrittenTwice) {
   std::string log;
-  const std::string line = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  const std::string line = kStamp + "UPDATE TESTDTA.F1 SET A=1\n";
   while (log.size() < 400000) log += line;
   // Read a refill at a time, and through a read-ahead that holds many
   // refills' records when the write fails.
@@ -272,7 +273,7 @@ TEST(ExtractionRun, AFailedSizeQuestionLeavesTheRecordsOfWhatWasHandedOut) {
     int asked_ = 0;
   };
   std::string log;
-  for (int i = 0; log.size() < 100000; ++i) log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
+  for (int i = 0; log.size() < 100000; ++i) log += kStamp + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
   SizeFails input(std::make_unique<ReadAheadInput>(std::make_unique<MemoryInputFile>(log), kReadAheadBlock));
   MemoryOutputFile output;
   TheInputReader.Reset();
@@ -290,10 +291,10 @@ TEST(ExtractionRun, AFailedSizeQuestionLeavesTheRecordsOfWhatWasHandedOut) {
 // reader, or carried across refills, or ending the log without a line end.
 TEST(ExtractionRun, StatsCountRecordsCutsAndTheFirstCutsOffset) {
   const std::string update = "UPDATE TESTDTA.F1 SET A='";
-  const auto statementLine = [&](std::size_t statementLength, const std::string& before = kLead) {
+  const auto statementLine = [&](std::size_t statementLength, const std::string& before = kStamp) {
     return before + update + std::string(statementLength - update.size(), 'x') + "\n";
   };
-  const std::string filler = kLead + "SELECT 1\n";
+  const std::string filler = kStamp + "SELECT 1\n";
   std::string fillers;
   while (fillers.size() < 9990) fillers += filler;  // the next line straddles the first refill
   struct Case {
@@ -304,7 +305,7 @@ TEST(ExtractionRun, StatsCountRecordsCutsAndTheFirstCutsOffset) {
       {"empty", "", 0, 0, -1},
       {"exactly 5000 bytes", statementLine(5000), 1, 0, -1},
       {"5001 bytes", statementLine(5000) + statementLine(5001), 2, 1, 28 + 5029},
-      {"begins two bytes late", filler + statementLine(6000, kLead + "  "), 1, 1, 37 + 30},
+      {"begins two bytes late", filler + statementLine(6000, kStamp + "  "), 1, 1, 37 + 30},
       {"carried over refills", fillers + statementLine(30000) + statementLine(7000), 2, 2,
        static_cast<std::int64_t>(fillers.size()) + 28},
       {"last line without an end", statementLine(100) + statementLine(5002).substr(0, 28 + 5002), 2, 1, 129 + 28},
@@ -350,8 +351,8 @@ TEST(ExtractionRun, RecordsAreWrittenBeforeEachReadFromTheSystemAndNotAtEveryRef
   // refill; 300 KB read in blocks of 40000 bytes, four refills each.
   std::string log;
   for (int i = 0; log.size() < 300000; ++i)
-    log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\r\n" + kLead + "SELECT 1\r\n";
-  log += kLead + "DELETE FROM TESTDTA.F9";  // a last line that only the end gives
+    log += kStamp + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\r\n" + kStamp + "SELECT 1\r\n";
+  log += kStamp + "DELETE FROM TESTDTA.F9";  // a last line that only the end gives
   const RunSettings settings = Settings();
   auto file = std::make_unique<MemoryInputFile>(log);
   MemoryInputFile& system = *file;
@@ -391,7 +392,7 @@ TEST(ExtractionRun, RecordsAreWrittenBeforeEachReadFromTheSystemAndNotAtEveryRef
 TEST(ExtractionRun, RecordsWaitOnlyForAReadThatMayWaitAndGoOutInWholeBlocks) {
   std::string log;
   for (int i = 0; log.size() < 3000000; ++i)
-    log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n" + kLead + "SELECT 1\n";
+    log += kStamp + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n" + kStamp + "SELECT 1\n";
   const RunSettings settings = Settings();
   auto file = std::make_unique<MemoryInputFile>(log);
   MemoryInputFile& system = *file;
@@ -438,8 +439,8 @@ TEST(ExtractionRun, RepeatedTextsComeAsCountsBeforeEachReadThatMayWait) {
   // A statement on every line; the last one has no line end, so that its
   // record comes only after the final refill.
   std::string log;
-  for (int i = 0; log.size() < 300000; ++i) log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
-  log += kLead + "DELETE FROM TESTDTA.F9";
+  for (int i = 0; log.size() < 300000; ++i) log += kStamp + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
+  log += kStamp + "DELETE FROM TESTDTA.F9";
   const RunSettings settings = Settings();
   auto file = std::make_unique<MemoryInputFile>(log);
   MemoryInputFile& system = *file;
@@ -482,7 +483,7 @@ TEST(ExtractionRun, RepeatedTextsComeAsCountsBeforeEachReadThatMayWait) {
 TEST(ExtractionRun, ALogFoundShorterThanItWasIsRecordedOnce) {
   std::string log;
   for (int i = 0; log.size() < 300000; ++i)
-    log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\r\n" + kLead + "SELECT 1\r\n";
+    log += kStamp + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\r\n" + kStamp + "SELECT 1\r\n";
   const auto length = static_cast<std::int64_t>(log.size());
   const auto cut = length / 20;         // below what three reads give
   const auto ahead = length * 3 / 4;    // beyond what four reads give
