@@ -200,6 +200,36 @@ TEST(ExtractionRun, ProgressAfterEachStatementMovesInBufferSteps) {
   EXPECT_EQ(out.progress.size(), 3 + log.size() / line.size());
 }
 
+// A front end is handed each text with the bytes read and the size it was
+// made of: the refills' starts, and after a record the end of the refill
+// that holds its line end.
+TEST(ExtractionRun, EachReportCarriesTheBytesReadAndTheSizeOfItsText) {
+  std::string log;
+  const std::string line = kStamp + "UPDATE TESTDTA.F1 SET A=1\n";  // 54 bytes
+  while (log.size() < 15000) log += line;
+  const auto size = static_cast<std::int64_t>(log.size());
+  const std::size_t lines = log.size() / line.size();
+  const std::size_t inFirstRefill = 10000 / line.size();
+  // The first refill; its records; the second refill, shown as the scan
+  // reaches its first byte, inside the line that straddles the two; the
+  // other records; the last refill, which reads nothing.
+  std::vector<std::int64_t> positions = {0};
+  positions.insert(positions.end(), inFirstRefill + 1, 10000);
+  positions.insert(positions.end(), lines - inFirstRefill + 1, size);
+
+  MemoryInputFile input(log);
+  MemoryOutputFile output;
+  std::vector<std::int64_t> shownAt;
+  TheInputReader.Reset();
+  ExtractionRun(Settings(), input, output,
+                [&](const std::string& text, std::int64_t position, std::int64_t sizeShown) {
+                  EXPECT_EQ(sizeShown, size);
+                  EXPECT_EQ(text, ProgressText(position, sizeShown)) << position;
+                  shownAt.push_back(position);
+                });
+  EXPECT_EQ(shownAt, positions);
+}
+
 TEST(ExtractionRun, ALongLineIsNotHeldWhole) {
   // A 30 MB line that holds a statement: only what the search can see is
   // kept, so the run never asks for more than a small part of it.
