@@ -1,6 +1,7 @@
 // The Go command: the steps from seven typed texts to a closed statements
-// file, the same for every front end. A front end only turns the outcomes it
-// is handed into what its user sees: boxes, a label, lines, an exit status.
+// file, the same for every front end. A front end only turns what it is
+// handed, the outcomes and the progress reports, into what its user sees:
+// boxes, a label, lines, an exit status; it asks the files nothing.
 #pragma once
 
 #include <string>
