@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+#include <vector>
+
 #include "MemoryFiles.h"
 #include "ReferenceReader.h"
 
@@ -73,6 +77,37 @@ TEST(InputReader, ResetClearsTheExhaustedFlag) {
   EXPECT_FALSE(TheInputReader.InputExhausted);
   EXPECT_EQ(TheInputReader.BufferPos, 0);
   EXPECT_EQ(TheInputReader.BufferCount, 0);
+}
+
+// The run's own refills: whole buffers, handed out at once, and the sizes
+// asked before them, the first one below an earlier one kept as the cut.
+TEST(InputReader, RefillsHandOutWholeBuffersAndKeepTheFirstCut) {
+  std::string log(25000, 'a');
+  for (std::size_t i = 0; i < log.size(); ++i) log[i] = static_cast<char>('a' + i % 26);
+  MemoryInputFile input(log);
+  input.BeforeRead = [](int read, std::string& data) {
+    if (read == 2) data.resize(12000);  // cut behind the reader, before the third read
+  };
+  InputReader& reader = TheInputReader;
+  reader.Reset();
+  std::string handed;
+  std::vector<std::int64_t> sizes;
+  for (;;) {
+    sizes.push_back(reader.AskSize(input));
+    const std::span<const unsigned char> bytes = reader.Refill(input);
+    EXPECT_EQ(reader.BufferPos, reader.BufferCount);
+    EXPECT_EQ(bytes.size(), static_cast<std::size_t>(reader.BufferCount));
+    if (reader.InputExhausted) break;
+    handed.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  EXPECT_EQ(handed, log.substr(0, 20000));
+  // The third size was asked before the cut; the end asks once more.
+  EXPECT_EQ(sizes, (std::vector<std::int64_t>{25000, 25000, 25000}));
+  EXPECT_EQ(reader.Shrunk.From, 25000);
+  EXPECT_EQ(reader.Shrunk.To, 12000);
+  EXPECT_EQ(reader.Shrunk.ReadBefore, 20000);
+  reader.Reset();
+  EXPECT_EQ(reader.Shrunk.To, -1);
 }
 
 TEST(InputReader, FailedReadIsRaisedNotTakenForTheEnd) {
