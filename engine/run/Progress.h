@@ -55,6 +55,10 @@ class ProgressReceiver {
  private:
   template <typename F>
   static Show Shown(F show) {
+    // An empty std::function or a null pointer is nobody looking.
+    if constexpr (std::is_pointer_v<F> || requires { typename F::result_type; }) {
+      if (!static_cast<bool>(show)) return {};
+    }
     if constexpr (std::is_invocable_v<F&, const std::string&, std::int64_t, std::int64_t>) {
       return Show(std::move(show));
     } else {
