@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ExtractionRun.h"
+#include "InputReader.h"
 #include "LineMasks.h"
 #include "ReadAhead.h"
 #include "RunSettings.h"

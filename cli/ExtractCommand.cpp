@@ -22,6 +22,7 @@
 #include "RunSettings.h"
 #include "StandardStreamFiles.h"
 #include "ConsoleText.h"
+#include "StatementFinder.h"
 
 namespace corvalen {
 namespace {
@@ -129,7 +130,7 @@ class ExtractOutcomes final : public GoFrontEnd {
     if (!busy) printer_.Finish();
   }
 
-  ShowProgress Progress() override { return printer_.Callback(); }
+  ProgressReceiver Progress() override { return printer_.Callback(); }
 
   void Finished(const RunStats& stats) override {
     if (!quiet_ && stats.RecordsCut > 0) {
@@ -137,9 +138,9 @@ class ExtractOutcomes final : public GoFrontEnd {
            " bytes cut to their first " + std::to_string(kMaxStatementLength) + "; the first begins at byte offset " +
            std::to_string(stats.FirstCutOffset) + " of the log");
     }
-    if (!quiet_ && stats.ShrunkTo >= 0) {
-      Warn(QuotedName(inputPath_) + " was cut during the run, from " + Plural(stats.ShrunkFrom, "byte") + " to " +
-           Plural(stats.ShrunkTo, "byte") + ": statements after the cut may be missing");
+    if (!quiet_ && stats.Shrunk.To >= 0) {
+      Warn(QuotedName(inputPath_) + " was cut during the run, from " + Plural(stats.Shrunk.From, "byte") + " to " +
+           Plural(stats.Shrunk.To, "byte") + ": statements after the cut may be missing");
     }
     if (stats_) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();

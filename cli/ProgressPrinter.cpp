@@ -22,7 +22,7 @@ std::string HumanBytes(double bytes) {
   return text;
 }
 
-ShowProgress ProgressPrinter::Callback() {
+ProgressReceiver ProgressPrinter::Callback() {
   switch (mode_) {
     case ProgressMode::None: return {};
     case ProgressMode::Lines:
@@ -31,27 +31,25 @@ ShowProgress ProgressPrinter::Callback() {
     case ProgressMode::Auto: break;
   }
   // A repeat has the text and the position of the call before: nothing to draw.
-  return {[this](const std::string& text) { InPlace(text); }, [this](const std::string& text, std::size_t) {
-            InPlace(text);
-          }};
+  return {[this](const std::string& text, std::int64_t position, std::int64_t) { InPlace(text, position); },
+          [this](const std::string& text, std::size_t) { InPlace(text, position_); }};
 }
 
 void ProgressPrinter::Reading(const InputFile& input) {
-  input_ = &input;
+  reading_ = true;
   sizeKnown_ = input.SizeKnown();
   start_ = Clock::now();
 }
 
 void ProgressPrinter::Finish() {
-  input_ = nullptr;
+  reading_ = false;
   if (mode_ == ProgressMode::Auto && shown_ > 0) {
     std::string blank(shown_ + 2, ' ');
     blank.front() = '\r';
     blank.back() = '\r';
     WriteAll(STDERR_FILENO, blank);
     shown_ = 0;
-    last_.clear();
-    lastLine_.assign(1, '\n');  // not = "\n", which GCC 12 takes for overlapping copies (-Wrestrict)
+    throttle_.Clear();
   }
   Flush();
 }
@@ -90,15 +88,13 @@ void ProgressPrinter::Line(const std::string& text, std::size_t times) {
   }
 }
 
-void ProgressPrinter::InPlace(const std::string& text) {
-  const std::int64_t position = input_ != nullptr ? input_->Position() : 0;
-  if (SameProgressText(text, last_)) {
-    if (position == position_) return;
-    position_ = position;
-    if (Clock::now() - drawn_ < std::chrono::milliseconds(250)) return;
-  }
-  last_ = text;
+void ProgressPrinter::InPlace(const std::string& text, std::int64_t position) {
+  if (!reading_) position = 0;
+  // The same text is drawn again for the bytes read and the rate, but only
+  // when the run has read more.
+  if (SameProgressText(text, throttle_.Text()) && position == position_) return;
   position_ = position;
+  if (throttle_.Next(text) == ProgressThrottle::Step::Skip) return;
   Draw();
 }
 
@@ -108,8 +104,8 @@ void ProgressPrinter::Draw() {
   // width holds, the last dropped first. Of a pipe the size says nothing,
   // so there is no percentage either.
   std::string parts[3];
-  if (sizeKnown_ || input_ == nullptr) parts[0] = last_;
-  if (input_ != nullptr) {
+  if (sizeKnown_ || !reading_) parts[0] = throttle_.Text();
+  if (reading_) {
     parts[1] = HumanBytes(static_cast<double>(position_));
     const double seconds = std::chrono::duration<double>(drawn_ - start_).count();
     if (seconds >= 0.1) parts[2] = HumanBytes(static_cast<double>(position_) / seconds) + "/s";

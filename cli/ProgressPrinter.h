@@ -9,6 +9,7 @@
 
 #include "File.h"
 #include "Progress.h"
+#include "ProgressThrottle.h"
 
 namespace corvalen {
 
@@ -29,7 +30,7 @@ class ProgressPrinter {
   ~ProgressPrinter() { Finish(); }
 
   // Empty when nothing is shown.
-  ShowProgress Callback();
+  ProgressReceiver Callback();
 
   void Reading(const InputFile& input);
 
@@ -40,20 +41,22 @@ class ProgressPrinter {
   using Clock = std::chrono::steady_clock;
 
   void Line(const std::string& text, std::size_t times);
-  void InPlace(const std::string& text);
+  void InPlace(const std::string& text, std::int64_t position);
   void Draw();
   void Flush();
 
   ProgressMode mode_;
+  // Lines: the last text, and with its line end.
   std::string last_;
   std::string lastLine_ = "\n";  // last_ and its line end
   static constexpr std::size_t kPendingSize = 64 * 1024;
   std::unique_ptr<char[]> pending_{new char[kPendingSize]};
   std::size_t pendingSize_ = 0;
-  const InputFile* input_ = nullptr;
+  bool reading_ = false;  // between Reading and Finish
   bool sizeKnown_ = true;
   Clock::time_point start_;
   Clock::time_point drawn_;
+  ProgressThrottle throttle_{std::chrono::milliseconds(250)};  // on a terminal
   std::int64_t position_ = -1;
   std::size_t shown_ = 0;  // length of the line on the terminal
 };

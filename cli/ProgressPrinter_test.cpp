@@ -55,15 +55,15 @@ TEST_F(ProgressPrinterTest, LinesAreEachTextOnceForEveryTimeItWasShown) {
   {
     CaughtStandardError caught(Path("err"));
     ProgressPrinter printer(ProgressMode::Lines);
-    const ShowProgress show = printer.Callback();
+    const ProgressReceiver show = printer.Callback();
     std::string last;
     for (const auto& [text, times] : calls) {
       if (text != last) {
-        show(text);
+        show(text, 0, 0);
         expected += text + "\n";
         last = text;
       }
-      show.Repeat(text, times);
+      show.Repeat(text, 0, 0, times);
       for (std::size_t i = 0; i < times; ++i) expected += text + "\n";
     }
     printer.Finish();

@@ -9,6 +9,7 @@
 
 #include "ByteModel.h"
 #include "ExtractionRun.h"
+#include "InputReader.h"
 #include "MemoryFiles.h"
 #include "ReadAhead.h"
 #include "RunSettings.h"

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "Application.h"
+#include "ApplicationTitle.h"
+#include "FailureText.h"
 #include "GoCommand.h"
 #include "Main.h"
 #include "ProcessStart.h"

@@ -80,7 +80,7 @@ lintian --display-info --pedantic --display-experimental --fail-on error,warning
 grep -E '^[EWIPX]:' "$work/lintian" && fail "lintian tags"
 # The window's one override (the fortify tag) rests on the build's flags:
 # every source of both programs compiled with -D_FORTIFY_SOURCE=2.
-grep '"command"' "$build/compile_commands.json" | grep -E '/(engine|cli|ui/qt|app/qt)/[^/ ]*\.cpp' |
+grep '"command"' "$build/compile_commands.json" | grep -E '/(engine/[a-z]+|cli|ui/common|ui/qt|app/qt)/[^/ ]*\.cpp' |
   grep -v '_test\.cpp' > "$work/compiles" || true
 [ "$(wc -l < "$work/compiles")" -ge 20 ] || fail "the programs' sources are not in compile_commands.json"
 ! grep -v -- '-D_FORTIFY_SOURCE=2' "$work/compiles" || fail "sources built without -D_FORTIFY_SOURCE=2"

@@ -7,6 +7,7 @@
 
 #include "ByteModel.h"
 #include "ExtractionRun.h"
+#include "InputReader.h"
 #include "GeneratedLogs.h"
 #include "MemoryFiles.h"
 

@@ -15,6 +15,7 @@
 
 #include "ByteModel.h"
 #include "ExtractionRun.h"
+#include "InputReader.h"
 #include "Extractor.h"
 #include "GeneratedLogs.h"
 #include "MemoryFiles.h"

@@ -17,6 +17,7 @@
 
 #include "ByteModel.h"
 #include "ExtractionRun.h"
+#include "InputReader.h"
 #include "Extractor.h"
 #include "GeneratedLogs.h"
 #include "MemoryFiles.h"
@@ -299,9 +300,10 @@ TEST_F(GrowingLog, ThroughTheReadAheadTheSizesGrowAndNeverFallBelowWhatWasRead) 
   std::vector<Shown> shown;
   MemoryOutputFile output;
   TheInputReader.Reset();
-  ExtractionRun(*MakeRunSettings(SettingsTexts{}), input, output, [&](const std::string& text) {
-    shown.push_back({text, TheInputReader.PositionShown, TheInputReader.SizeShown});
-  });
+  ExtractionRun(*MakeRunSettings(SettingsTexts{}), input, output,
+                [&](const std::string& text, std::int64_t position, std::int64_t size) {
+                  shown.push_back({text, position, size});
+                });
 
   std::string expected;
   for (int i = 0; i < 300; ++i) expected += Statement(0, i) + ";\r\n";

@@ -40,7 +40,7 @@ class QuietFrontEnd final : public GoFrontEnd {
     Problem = std::string(RefusalMessage(refusal)) + ": " + cause;
   }
   void Busy(bool) override {}
-  ShowProgress Progress() override {
+  ProgressReceiver Progress() override {
     return [](const std::string&) {};
   }
   void Failed(const std::string& text) override { Problem = text; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ExtractionRun.h"
+#include "InputReader.h"
 #include "JsonRecord.h"
 #include "Progress.h"
 #include "ReadAhead.h"
@@ -164,7 +165,7 @@ ModelResult RunEngine(const RunSettings& settings, MemoryInputFile& file, std::s
   // one by one: the texts are then those of a call each. A repeat of any
   // other text than the last is kept as such, to differ from every model.
   std::vector<std::string>& texts = result.Progress;
-  const ShowProgress show([&texts](const std::string& text) { texts.push_back(text); },
+  const ProgressReceiver show([&texts](const std::string& text) { texts.push_back(text); },
                           [&texts](const std::string& text, std::size_t times) {
                             if (texts.empty() || texts.back() != text) texts.push_back("repeat of " + text);
                             texts.insert(texts.end(), times, text);

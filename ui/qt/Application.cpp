@@ -8,6 +8,7 @@
 #include <string>
 
 #include "About.h"
+#include "ApplicationTitle.h"
 #include "GoCommand.h"
 #include "Main.h"
 

@@ -19,6 +19,8 @@
 
 #include "About.h"
 #include "Application.h"
+#include "ApplicationTitle.h"
+#include "FailureText.h"
 #include "GoCommand.h"
 #include "Placement.h"
 #include "Progress.h"
@@ -140,7 +142,7 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
       heldInput_.reset();
       QApplication::restoreOverrideCursor();
       window_.lbPercent->setText(QString());
-      window_.percentShown_.clear();
+      window_.progress_.Clear();
       window_.btGo->setEnabled(true);
       // Disabling Go moved the focus on; Enter and Space start the next run.
       if (goHadFocus_) window_.btGo->setFocus();
@@ -148,7 +150,7 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
     }
   }
 
-  corvalen::ShowProgress Progress() override {
+  corvalen::ProgressReceiver Progress() override {
     return {[this](const std::string& text) { window_.ShowProgress(text); },
             [this](const std::string& text, std::size_t times) { window_.ShowProgress(text, times); }};
   }
@@ -303,29 +305,15 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmMain::ShowProgress(const std::string& text, std::size_t times) {
-  // A run refills its buffer many times at one percentage; repainting only
-  // on a change looks the same and keeps long runs fast. Other windows'
-  // paints are let through at each change and at least this often.
-  // Most texts repeat the last one (one comes after every statement): they
-  // are turned away before anything of Qt is asked.
-  // The clock is looked at only every so many repeats, since a look costs
-  // about as much as the rest of the call. A log read so slowly that fewer
-  // repeats than that come in an interval has its paints let through a few
-  // refills late.
-  constexpr qint64 kPaintInterval = 100;
-  constexpr std::size_t kRepeatsPerLook = 32;
-  if (!corvalen::SameProgressText(text, percentShown_)) {
-    percentShown_ = text;
-    lbPercent->setText(QLatin1String(text.data(), static_cast<qsizetype>(text.size())));
-    lbPercent->repaint();
-    repeats_ = 0;
-  } else {
-    repeats_ += times;
-    if (repeats_ < kRepeatsPerLook) return;
-    repeats_ = 0;
-    if (sincePaint_.isValid() && sincePaint_.elapsed() < kPaintInterval) return;
+  // Other windows' paints are let through at each change and now and then.
+  switch (progress_.Next(text, times)) {
+    case ProgressThrottle::Step::Skip: return;
+    case ProgressThrottle::Step::Show:
+      lbPercent->setText(QLatin1String(text.data(), static_cast<qsizetype>(text.size())));
+      lbPercent->repaint();
+      break;
+    case ProgressThrottle::Step::Refresh: break;
   }
-  sincePaint_.start();
   // Input too: it is taken here, and thrown away (HeldInput).
   QCoreApplication::processEvents();
 }

@@ -1,13 +1,14 @@
 // The working window: seven settings fields, the Go command and its progress.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QWidget>
+#include <chrono>
 #include <cstddef>
 #include <string>
 
 #include "File.h"
+#include "ProgressThrottle.h"
 #include "ui_Main.h"
 
 namespace corvalen {
@@ -60,9 +61,10 @@ class TfrmMain : public QWidget, public Ui_TfrmMain {
   bool placedWithFrame_ = false;
   bool running_ = false;
   bool closeAsked_ = false;
-  QElapsedTimer sincePaint_;
-  std::size_t repeats_ = 0;  // texts repeated since the clock was looked at
-  std::string percentShown_;  // what lbPercent shows, without asking Qt
+  // What lbPercent shows, without asking Qt. The clock is looked at only
+  // every so many repeats, since a look costs about as much as the rest of
+  // the call.
+  ProgressThrottle progress_{std::chrono::milliseconds(100), 32};
 };
 
 // The main window of the program, once it exists.

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include "About.h"
+#include "ApplicationTitle.h"
+#include "FailureText.h"
 #include "GoCommand.h"
 #include "Main.h"
 #include "WindowsText.h"

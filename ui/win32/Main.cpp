@@ -24,9 +24,6 @@ constexpr char kMainClass[] = "TfrmMain";
 // Posted at an activation, so that the About window's modal loop starts once
 // the activation is complete.
 constexpr UINT kFormActivate = WM_APP + 1;
-// Paint messages are handled at each change of the progress text and at
-// least this often, not after each of the millions of statements of a run.
-constexpr DWORD kPaintInterval = 100;
 
 std::string Text(HWND control) {
   std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(control)) + 1, '\0');
@@ -73,7 +70,7 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
     } else {
       w_.DropHeldInput();
       SetScreenCursor(nullptr);
-      w_.progress_.clear();
+      w_.progress_.Clear();
       ::SetWindowTextA(w_.lbPercent, "");
       ::EnableWindow(w_.btGo, TRUE);
       // Disabling Go took the focus from it; Enter and Space start the next run.
@@ -87,7 +84,7 @@ class TfrmMain::GoOutcomes final : public GoFrontEnd {
     }
   }
 
-  corvalen::ShowProgress Progress() override {
+  corvalen::ProgressReceiver Progress() override {
     // Repeats of a text only let the paints through now and then: one call
     // does that for all of them.
     return {[this](const std::string& text) { w_.ShowProgress(text); },
@@ -249,15 +246,14 @@ void TfrmMain::btGoClick() {
 }
 
 void TfrmMain::ShowProgress(const std::string& text) {
-  const DWORD now = ::GetTickCount();
-  if (!corvalen::SameProgressText(text, progress_)) {
-    progress_ = text;
-    ::SetWindowTextA(lbPercent, text.c_str());
-    ::UpdateWindow(lbPercent);
-  } else if (now - lastPaint_ < kPaintInterval) {
-    return;
+  switch (progress_.Next(text)) {
+    case ProgressThrottle::Step::Skip: return;
+    case ProgressThrottle::Step::Show:
+      ::SetWindowTextA(lbPercent, text.c_str());
+      ::UpdateWindow(lbPercent);
+      break;
+    case ProgressThrottle::Step::Refresh: break;
   }
-  lastPaint_ = now;
   HandlePaintMessages();
 }
 

@@ -4,9 +4,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <chrono>
 #include <string>
 
 #include "File.h"
+#include "ProgressThrottle.h"
 
 namespace corvalen::win32 {
 
@@ -63,8 +65,10 @@ class TfrmMain {
   HWND focus_ = nullptr;  // the control to give the focus back to on activation
   bool running_ = false;
   bool closeAsked_ = false;
-  std::string progress_;
-  DWORD lastPaint_ = 0;
+  // What lbPercent shows; paint messages are handled at each change of it
+  // and at least this often, not after each of the millions of statements
+  // of a run.
+  ProgressThrottle progress_{std::chrono::milliseconds(100)};
 };
 
 // The main window of the program, once it exists.

@@ -16,6 +16,7 @@
 #include "Application.h"
 #include "Controls.h"
 #include "GeneratedLogs.h"
+#include "ApplicationTitle.h"
 #include "GoCommand.h"
 #include "Main.h"
 #include "MemoryFiles.h"

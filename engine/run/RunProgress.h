@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "InputReader.h"
 #include "Progress.h"
 
 namespace corvalen {
 
-// The texts of the refills and of the records, in the order the reader and
-// the run would show them byte by byte, although the bytes of many refills
-// are scanned at once: a refill's text waits until the scan reaches its
-// first byte. The position after a record is the end of the refill that
+// The one owner of a run's progress: the texts of the refills and of the
+// records, with the position and the size each was made of, in the order
+// the reader and the run would show them byte by byte, although the bytes
+// of many refills are scanned at once: a refill's text waits until the scan
+// reaches its first byte. The position after a record is the end of the refill that
 // holds its line end, counted rather than asked; its size is the one asked
 // at that refill (asking the system after every statement was about a
 // quarter of a run with progress on a log with 8 % statements, and the
 // percentage moves only at refills anyway).
 class RunProgress {
  public:
-  RunProgress(InputReader& reader, const ShowProgress& show) : reader_(reader), show_(show) {}
+  explicit RunProgress(const ProgressReceiver& show) : show_(show) {}
 
   bool Showing() const { return static_cast<bool>(show_); }
 
@@ -45,16 +45,14 @@ class RunProgress {
   void AfterRecord(std::int64_t lineEnd) {
     if (!show_) return;
     if (next_ < waiting_.size() && waiting_[next_].start <= lineEnd) ShowRefills(lineEnd);
-    reader_.PositionShown = shownEnd_;
-    reader_.SizeShown = shownSize_;
     // Records between two refills all show one text: it is looked up and
     // shown once, and the rest are counted.
     if (recordText_ != nullptr) {
       ++repeats_;
       return;
     }
-    recordText_ = &reader_.Texts.Text(shownEnd_, shownSize_);
-    show_(*recordText_);
+    recordText_ = &texts_.Text(shownEnd_, shownSize_);
+    show_(*recordText_, shownEnd_, shownSize_);
   }
 
   // The scan has gone through every refill made so far; the repeats go out
@@ -69,8 +67,8 @@ class RunProgress {
   void ShowRefills(std::int64_t upTo);
   void ShowRepeats();
 
-  InputReader& reader_;
-  const ShowProgress& show_;
+  const ProgressReceiver& show_;
+  ProgressTexts texts_;
   std::vector<Refill> waiting_;  // at most a read-ahead block's refills
   std::size_t next_ = 0;
   std::int64_t shownEnd_ = 0;

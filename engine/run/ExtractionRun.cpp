@@ -1,15 +1,18 @@
 #include "ExtractionRun.h"
 
+#include <span>
+
+#include "InputReader.h"
 #include "LineScanner.h"
 #include "RecordWriter.h"
 #include "RunProgress.h"
-#include "StatementFinder.h"
 
 namespace corvalen {
 namespace {
 
 void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScanner& scanner,
           RecordWriter& writer) {
+  std::int64_t size = 0;  // the log's, as asked at the last refill
   for (;;) {
     // Records are never held back while the system may keep the run
     // waiting: a log read from a pipe that pauses shows what was found.
@@ -28,37 +31,27 @@ void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScan
     // The first question tells a file from a pipe, and the one the reader
     // asks when the reads end catches the cut. Asked before every read from
     // the system as well, it cost 4,100 calls and 5 ms of a 1 GiB log's 240.
-    if (progress.Showing() || scanner.Stats().BytesRead == 0) reader.AskBeforeRefill(input);
-    progress.Refilling(scanner.Stats().BytesRead, reader.SizeAtRefill, mayWait);
-    const unsigned char* data = reader.ReadInPlace(input);
-    progress.Refilled(reader.BufferCount);
+    if (progress.Showing() || scanner.Stats().BytesRead == 0) size = reader.AskSize(input);
+    progress.Refilling(scanner.Stats().BytesRead, size, mayWait);
+    const std::span<const unsigned char> bytes = reader.Refill(input);
+    progress.Refilled(static_cast<std::int64_t>(bytes.size()));
     if (reader.InputExhausted) {
       scanner.ScanWaiting();
       scanner.EndCarriedLine();
       return;
     }
-    scanner.Add(data, static_cast<std::size_t>(reader.BufferCount));
+    scanner.Add(bytes.data(), bytes.size());
     // The reader's own buffer is overwritten by the next refill.
-    if (data == reader.InputBuffer) scanner.ScanWaiting();
-    reader.BufferPos = reader.BufferCount;
+    if (bytes.data() == reader.InputBuffer) scanner.ScanWaiting();
   }
 }
 
 }  // namespace
 
-std::string_view FindStatement(std::string_view cutLine, const RunSettings& settings) {
-  return FindStatement(cutLine, static_cast<std::int64_t>(cutLine.size()), settings);
-}
-
-std::string_view FindStatement(std::string_view cutLine, std::int64_t cutLength,
-                               const RunSettings& settings) {
-  return StatementFinder(settings).Find(cutLine.data(), cutLength);
-}
-
 RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
-                       const ShowProgress& show, std::unique_ptr<char[]> recordBlock) {
+                       const ProgressReceiver& show, std::unique_ptr<char[]> recordBlock) {
   RecordWriter writer(output, std::move(recordBlock));
-  RunProgress progress(TheInputReader, show);
+  RunProgress progress(show);
   LineScanner scanner(settings, writer, progress);
   try {
     Scan(TheInputReader, input, progress, scanner, writer);
@@ -75,9 +68,7 @@ RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile
   }
   writer.Flush();
   RunStats stats = scanner.Stats();
-  stats.ShrunkFrom = TheInputReader.ShrunkFrom;
-  stats.ShrunkTo = TheInputReader.ShrunkTo;
-  stats.ReadWhenShrunk = TheInputReader.ReadWhenShrunk;
+  stats.Shrunk = TheInputReader.Shrunk;
   return stats;
 }
 

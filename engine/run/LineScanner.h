@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ExtractionRun.h"
+#include "RunStats.h"
 #include "LineMasks.h"
 #include "RecordWriter.h"
 #include "RunProgress.h"

@@ -6,17 +6,11 @@
 #include <new>
 #include <optional>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <locale>
-#include <stdexcept>
-#endif
-
 #include "ExtractionRun.h"
 #include "InputReader.h"
-#include "Utf8.h"
+#include "FailureText.h"
 #include "ReadAhead.h"
+#include "RecordWriter.h"
 
 namespace corvalen {
 namespace {
@@ -32,39 +26,6 @@ class BusyState {
  private:
   GoFrontEnd& frontEnd_;
 };
-
-// The log as the front end is told of it: its position and size are the
-// reader's at the last progress text, as if the run took the bytes a refill
-// at a time, though it scans many refills at once.
-class ShownLog final : public InputFile {
- public:
-  explicit ShownLog(InputFile& log) : log_(log) {}
-  std::size_t Read(void* buffer, std::size_t n) override { return log_.Read(buffer, n); }
-  std::int64_t Position() const override { return TheInputReader.PositionShown; }
-  std::int64_t Size() override { return TheInputReader.SizeShown; }
-  const std::string& Path() const override { return log_.Path(); }
-  bool ReadMayWait(std::size_t n) const override { return log_.ReadMayWait(n); }
-  std::optional<FileIdentity> Identity() const override { return log_.Identity(); }
-  bool SizeKnown() const override { return log_.SizeKnown(); }
-
- private:
-  InputFile& log_;
-};
-
-#ifndef _WIN32
-// Case rules for every letter, whatever the process's own locale is.
-const std::locale& Utf8Locale() {
-  static const std::locale locale = [] {
-    try {
-      return std::locale("C.UTF-8");
-    } catch (const std::runtime_error&) {
-      return std::locale::classic();
-    }
-  }();
-  return locale;
-}
-
-#endif
 
 // Why a file was refused, in the words after its name.
 std::string RefusalCause(const std::exception_ptr& failure) {
@@ -96,18 +57,6 @@ class Reserve {
 };
 
 }  // namespace
-
-std::string ExceptionText(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::bad_alloc&) {
-    return "Out of memory";
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown failure";
-  }
-}
 
 const char* RefusalMessage(Refusal refusal) {
   switch (refusal) {
@@ -161,10 +110,8 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
   RunStats stats;
   {
     BusyState busy(frontEnd);
-    std::unique_ptr<ShownLog> shown;  // the front end may look at it until Busy(false)
     try {
-      shown = std::make_unique<ShownLog>(*input);
-      frontEnd.Reading(*shown);
+      frontEnd.Reading(*input);
       stats = ExtractionRun(*settings, *input, *output, frontEnd.Progress(), std::move(recordBlock));
     } catch (...) {
       failure = ExceptionText(std::current_exception());
@@ -183,45 +130,6 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
   }
   frontEnd.Failed(*failure);
   return GoOutcome::Failed;
-}
-
-std::string FailureText(std::string_view text) {
-  std::string shown(text);
-  if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';
-  return shown;
-}
-
-std::string ApplicationTitle(std::string_view executablePath) {
-#ifdef _WIN32
-  const std::size_t folderEnd = executablePath.find_last_of("\\/:");
-#else
-  const std::size_t folderEnd = executablePath.find_last_of('/');
-#endif
-  std::string_view name = executablePath.substr(folderEnd == std::string_view::npos ? 0 : folderEnd + 1);
-  name = name.substr(0, name.find('.'));
-  if (name.empty()) return {};
-#ifdef _WIN32
-  // The ANSI code page's own letters, as the platform lowers them.
-  std::string title(name);
-  if (title.size() > 1) ::CharLowerBuffA(title.data() + 1, static_cast<DWORD>(title.size() - 1));
-  return title;
-#else
-  // File names here are UTF-8: letters beyond ASCII change case too, and
-  // bytes that are not UTF-8 are kept as they are.
-  const auto& ctype = std::use_facet<std::ctype<wchar_t>>(Utf8Locale());
-  std::string title;
-  std::size_t i = 0;
-  while (i < name.size()) {
-    std::size_t length = 0;
-    const char32_t c = DecodeUtf8(name.substr(i), length);
-    if (i == 0 || c == kNotUtf8)
-      title.append(name.substr(i, length));
-    else
-      AppendUtf8(title, static_cast<char32_t>(ctype.tolower(static_cast<wchar_t>(c))));
-    i += length;
-  }
-  return title;
-#endif
 }
 
 }  // namespace corvalen

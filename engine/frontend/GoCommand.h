@@ -1,16 +1,15 @@
 // The Go command: the steps from seven typed texts to a closed statements
-// file, the same for every front end. A front end only turns the outcomes it
-// is handed into what its user sees: boxes, a label, lines, an exit status.
+// file, the same for every front end. A front end only turns what it is
+// handed, the outcomes and the progress reports, into what its user sees:
+// boxes, a label, lines, an exit status; it asks the files nothing.
 #pragma once
 
-#include <exception>
 #include <string>
-#include <string_view>
 
-#include "ExtractionRun.h"
 #include "File.h"
 #include "Progress.h"
 #include "RunSettings.h"
+#include "RunStats.h"
 
 namespace corvalen {
 
@@ -39,14 +38,12 @@ class GoFrontEnd {
   // On once both files are open, off once both are closed.
   virtual void Busy(bool busy) = 0;
 
-  // Where the run's progress texts go; an empty function when nobody looks,
-  // so that the run does not make them at all.
-  virtual ShowProgress Progress() = 0;
+  // Where the run's progress reports go; empty when nobody looks, so that
+  // the run does not make them at all.
+  virtual ProgressReceiver Progress() = 0;
 
-  // The log as the run reads it, told just before the run starts and valid
-  // until Busy(false): its Position() is the bytes the reader had handed
-  // out when the last progress text was shown, and its Size() the size that
-  // text was made with, both known without asking the system.
+  // The log the run reads, told just before the run starts and valid until
+  // Busy(false); the run asks it the questions, not the front end.
   virtual void Reading(const InputFile& /*input*/) {}
 
   // The run and the closing of both files succeeded: what the run did.
@@ -61,17 +58,5 @@ enum class GoOutcome { Done, Refused, Failed };
 
 GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& frontEnd,
                     const SettingsRules& rules = {});
-
-// What an exception says, as a failure is told: its text, or "Out of memory".
-std::string ExceptionText(const std::exception_ptr& failure);
-
-// A failure's text as the user is shown it: a full stop is added unless the
-// text ends in one or in a byte of lower code.
-std::string FailureText(std::string_view text);
-
-// The executable's file name without its folder, cut at its first full stop,
-// every byte after the first in lower case ("C:\\TOOLS\\TOOL.EXE" gives
-// "Tool"). Back slashes and drive colons end a folder only on Windows.
-std::string ApplicationTitle(std::string_view executablePath);
 
 }  // namespace corvalen

@@ -32,7 +32,7 @@ class RecordingFrontEnd final : public GoFrontEnd {
     Events.push_back(std::string(busy ? "busy" : "idle") + (files_.InputOpen ? " (input open)" : "") +
                      (files_.OutputOpen ? " (output open)" : ""));
   }
-  ShowProgress Progress() override {
+  ProgressReceiver Progress() override {
     return [this](const std::string& text) { Progress_.push_back(text); };
   }
   void Finished(const RunStats& stats) override {
@@ -149,37 +149,6 @@ TEST(GoCommand, FailuresDuringTheRunAreToldOnceIdleWithWhatWasFoundKept) {
     EXPECT_EQ(frontEnd.Events[3], "failed: " + c.failure) << c.name;
     EXPECT_FALSE(files.Written.empty()) << c.name;
   }
-}
-
-TEST(GoCommand, FailureTextAddsAFullStopAfterHigherCodesOnly) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Disk full", "Disk full."},     {"Disk full.", "Disk full."},  {"Disk full ", "Disk full "},
-      {"Disk full!", "Disk full!"},    {"a-", "a-"},                  {"in /tmp/", "in /tmp/."},
-      {"I/O \"x\"", "I/O \"x\""},      {"", ""},                      {"\xE9t\xE9", "\xE9t\xE9."},
-  };
-  for (const auto& [text, shown] : cases) EXPECT_EQ(FailureText(text), shown) << text;
-}
-
-TEST(GoCommand, ApplicationTitleIsTheFileNameCutAtItsFirstFullStop) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"TOOL.EXE", "Tool"},
-      {"corvalen", "corvalen"},
-      {"/usr/bin/corvalen", "corvalen"},
-      {"/opt/CORVALEN", "Corvalen"},
-      {"/opt/My.Tool.exe", "My"},
-      {"/opt/v1.0/SQL.bin", "Sql"},
-      {"/home/a/.hidden", ""},
-      {"/x/Q.EXE", "Q"},
-#ifdef _WIN32
-      {"C:\\TOOLS\\TOOL.EXE", "Tool"},
-      {"C:TOOL.EXE", "Tool"},
-#else
-      {"/x/A\\B.EXE", "A\\b"},
-      {"/x/\xC3\x89T\xC3\x89.EXE", "\xC3\x89t\xC3\xA9"},  // UTF-8 letters change case too
-      {"/x/A\xFF\xC3.EXE", "A\xFF\xC3"},                  // bytes that are not UTF-8 stay
-#endif
-  };
-  for (const auto& [path, title] : cases) EXPECT_EQ(ApplicationTitle(path), title) << path;
 }
 
 }  // namespace

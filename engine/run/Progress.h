@@ -10,39 +10,62 @@
 
 namespace corvalen {
 
-// Receives each progress text; empty when nobody looks, and the run then
+// Receives each progress report: the text, the bytes the reader had handed
+// out when it was made (as if it handed them out one refill at a time) and
+// the log's size it was made with. Empty when nobody looks, and the run then
 // does not compute the texts at all. Between two refills a run shows the
 // same text after every statement, millions of times in a large log: a
 // receiver that can take those repeats as a count gives `again`, and gets
 // them so, at the latest before the next other text and before every read
-// that may wait. Without it, each repeat is a call of its own.
-class ShowProgress {
+// that may wait. Without it, each repeat is a call of its own. A repeat
+// stands at the position and size of the report before it.
+class ProgressReceiver {
  public:
-  using Show = std::function<void(const std::string& text)>;
+  using Show = std::function<void(const std::string& text, std::int64_t position, std::int64_t size)>;
   using Again = std::function<void(const std::string& text, std::size_t times)>;
 
-  // Implicit, as a std::function's: a callable of a text, or nothing.
-  ShowProgress() = default;
-  ShowProgress(std::nullptr_t) {}
-  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, ShowProgress> &&
-                                                    std::is_invocable_v<F&, const std::string&>>>
-  ShowProgress(F show) : show_(std::move(show)) {}
-  ShowProgress(Show show, Again again) : show_(std::move(show)), again_(std::move(again)) {}
+  // Implicit, as a std::function's: a callable of a text (and of the
+  // position and size, if it looks at them), or nothing.
+  ProgressReceiver() = default;
+  ProgressReceiver(std::nullptr_t) {}
+  template <typename F,
+            typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, ProgressReceiver> &&
+                                        (std::is_invocable_v<F&, const std::string&> ||
+                                         std::is_invocable_v<F&, const std::string&, std::int64_t, std::int64_t>)>>
+  ProgressReceiver(F show) : show_(Shown(std::move(show))) {}
+  template <typename F>
+  ProgressReceiver(F show, Again again) : show_(Shown(std::move(show))), again_(std::move(again)) {}
 
   explicit operator bool() const { return static_cast<bool>(show_); }
 
-  void operator()(const std::string& text) const { show_(text); }
+  void operator()(const std::string& text, std::int64_t position, std::int64_t size) const {
+    show_(text, position, size);
+  }
 
-  // `text`, the last one shown, shown `times` times more.
-  void Repeat(const std::string& text, std::size_t times) const {
+  // `text`, the last one shown (at `position` and `size`), shown `times`
+  // times more.
+  void Repeat(const std::string& text, std::int64_t position, std::int64_t size, std::size_t times) const {
     if (again_) {
       again_(text, times);
     } else {
-      for (std::size_t i = 0; i < times; ++i) show_(text);
+      for (std::size_t i = 0; i < times; ++i) show_(text, position, size);
     }
   }
 
  private:
+  template <typename F>
+  static Show Shown(F show) {
+    // An empty std::function or a null pointer is nobody looking.
+    if constexpr (std::is_pointer_v<F> || requires { typename F::result_type; }) {
+      if (!static_cast<bool>(show)) return {};
+    }
+    if constexpr (std::is_invocable_v<F&, const std::string&, std::int64_t, std::int64_t>) {
+      return Show(std::move(show));
+    } else {
+      return [show = std::move(show)](const std::string& text, std::int64_t, std::int64_t) mutable { show(text); };
+    }
+  }
+
   Show show_;
   Again again_;
 };

@@ -1,6 +1,6 @@
 #include "ProcessStart.h"
 
-#include "GoCommand.h"
+#include "FailureText.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+#include <vector>
+
 #include "MemoryFiles.h"
+#include "ReferenceReader.h"
 
 namespace corvalen {
 namespace {
 
 using testing::MemoryInputFile;
+using testing::ReadNextByte;
 
 struct Drained {
   std::string bytes;
@@ -19,9 +25,9 @@ Drained Drain(MemoryInputFile& input) {
   Drained result{{}, {}, 0};
   InputReader& reader = TheInputReader;
   reader.Reset();
-  const ShowProgress show = [&](const std::string& text) { result.progress.push_back(text); };
+  const ProgressReceiver show = [&](const std::string& text) { result.progress.push_back(text); };
   for (;;) {
-    const unsigned char byte = reader.ReadNextByte(input, show);
+    const unsigned char byte = ReadNextByte(reader, input, show);
     if (reader.InputExhausted) {
       EXPECT_EQ(byte, 0);
       break;
@@ -73,12 +79,43 @@ TEST(InputReader, ResetClearsTheExhaustedFlag) {
   EXPECT_EQ(TheInputReader.BufferCount, 0);
 }
 
+// The run's own refills: whole buffers, handed out at once, and the sizes
+// asked before them, the first one below an earlier one kept as the cut.
+TEST(InputReader, RefillsHandOutWholeBuffersAndKeepTheFirstCut) {
+  std::string log(25000, 'a');
+  for (std::size_t i = 0; i < log.size(); ++i) log[i] = static_cast<char>('a' + i % 26);
+  MemoryInputFile input(log);
+  input.BeforeRead = [](int read, std::string& data) {
+    if (read == 2) data.resize(12000);  // cut behind the reader, before the third read
+  };
+  InputReader& reader = TheInputReader;
+  reader.Reset();
+  std::string handed;
+  std::vector<std::int64_t> sizes;
+  for (;;) {
+    sizes.push_back(reader.AskSize(input));
+    const std::span<const unsigned char> bytes = reader.Refill(input);
+    EXPECT_EQ(reader.BufferPos, reader.BufferCount);
+    EXPECT_EQ(bytes.size(), static_cast<std::size_t>(reader.BufferCount));
+    if (reader.InputExhausted) break;
+    handed.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  EXPECT_EQ(handed, log.substr(0, 20000));
+  // The third size was asked before the cut; the end asks once more.
+  EXPECT_EQ(sizes, (std::vector<std::int64_t>{25000, 25000, 25000}));
+  EXPECT_EQ(reader.Shrunk.From, 25000);
+  EXPECT_EQ(reader.Shrunk.To, 12000);
+  EXPECT_EQ(reader.Shrunk.ReadBefore, 20000);
+  reader.Reset();
+  EXPECT_EQ(reader.Shrunk.To, -1);
+}
+
 TEST(InputReader, FailedReadIsRaisedNotTakenForTheEnd) {
   MemoryInputFile input(std::string(30000, 'a'));
   input.FailingRead = 1;
   TheInputReader.Reset();
-  for (int i = 0; i < 10000; ++i) TheInputReader.ReadNextByte(input, {});
-  EXPECT_THROW(TheInputReader.ReadNextByte(input, {}), FileError);
+  for (int i = 0; i < 10000; ++i) ReadNextByte(TheInputReader, input, {});
+  EXPECT_THROW(ReadNextByte(TheInputReader, input, {}), FileError);
 }
 
 }  // namespace

@@ -109,3 +109,48 @@ TEST(ProgressTexts, AlwaysTheTextOfProgressText) {
 
 }  // namespace
 }  // namespace corvalen
+
+namespace corvalen {
+namespace {
+
+TEST(ProgressReceiver, AnEmptyFunctionIsNobodyLooking) {
+  EXPECT_FALSE(ProgressReceiver());
+  EXPECT_FALSE(ProgressReceiver(nullptr));
+  EXPECT_FALSE(ProgressReceiver(std::function<void(const std::string&)>()));
+  EXPECT_FALSE(ProgressReceiver(static_cast<void (*)(const std::string&)>(nullptr)));
+  EXPECT_FALSE(ProgressReceiver(
+      std::function<void(const std::string&, std::int64_t, std::int64_t)>()));
+  EXPECT_TRUE(ProgressReceiver([](const std::string&) {}));
+}
+
+// Repeats go to `again` as one count; without it, one call each, at the
+// position and size they are given.
+TEST(ProgressReceiver, RepeatsAsACountOrOneByOne) {
+  std::vector<std::string> calls;
+  const auto note = [&](const std::string& text, std::int64_t position, std::int64_t size) {
+    calls.push_back(text + "@" + std::to_string(position) + "/" + std::to_string(size));
+  };
+  const ProgressReceiver oneByOne(note);
+  oneByOne("12%", 10000, 80000);
+  oneByOne.Repeat("12%", 10000, 80000, 2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"12%@10000/80000", "12%@10000/80000", "12%@10000/80000"}));
+
+  calls.clear();
+  const ProgressReceiver counted(note, [&](const std::string& text, std::size_t times) {
+    calls.push_back(text + " x" + std::to_string(times));
+  });
+  counted("12%", 10000, 80000);
+  counted.Repeat("12%", 10000, 80000, 1000000);
+  counted.Repeat("12%", 10000, 80000, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"12%@10000/80000", "12% x1000000", "12% x0"}));
+
+  // A receiver of the text alone is handed the text alone.
+  std::vector<std::string> texts;
+  const ProgressReceiver textOnly([&](const std::string& text) { texts.push_back(text); });
+  textOnly("0%", 0, 5);
+  textOnly.Repeat("0%", 0, 5, 2);
+  EXPECT_EQ(texts, (std::vector<std::string>{"0%", "0%", "0%"}));
+}
+
+}  // namespace
+}  // namespace corvalen

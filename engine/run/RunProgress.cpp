@@ -6,9 +6,7 @@ void RunProgress::ShowRefills(std::int64_t upTo) {
   ShowRepeats();
   for (; next_ < waiting_.size() && waiting_[next_].start <= upTo; ++next_) {
     const Refill& refill = waiting_[next_];
-    reader_.PositionShown = refill.start;
-    reader_.SizeShown = refill.size;
-    show_(reader_.Texts.Text(refill.start, refill.size));
+    show_(texts_.Text(refill.start, refill.size), refill.start, refill.size);
     shownEnd_ = refill.end;
     shownSize_ = refill.size;
     recordText_ = nullptr;  // the texts' one string now holds the refill's
@@ -21,7 +19,8 @@ void RunProgress::ShowRefills(std::int64_t upTo) {
 
 void RunProgress::ShowRepeats() {
   if (repeats_ == 0) return;
-  show_.Repeat(*recordText_, repeats_);
+  // No refill was shown since the record's text: its position and size hold.
+  show_.Repeat(*recordText_, shownEnd_, shownSize_, repeats_);
   repeats_ = 0;
 }
 

@@ -9,13 +9,17 @@
 #include "AllocationWatch.h"
 #include "ByteModel.h"
 #include "MemoryFiles.h"
+#include "InputReader.h"
 #include "ReadAhead.h"
+#include "RecordWriter.h"
+#include "ReferenceReader.h"
 
 namespace corvalen {
 namespace {
 
 using testing::MemoryInputFile;
 using testing::MemoryOutputFile;
+using testing::FindStatement;
 
 RunSettings Settings(SettingsTexts texts = {}) {
   std::optional<RunSettings> settings = MakeRunSettings(texts);
@@ -23,8 +27,9 @@ RunSettings Settings(SettingsTexts texts = {}) {
   return *settings;
 }
 
-// The first 28 columns of a log line.
-const std::string kLead = "12:00:00.001 PID 1 TID 2    ";
+// The first 28 columns of a log line, as a log writes them: the time, the
+// process and the thread (GeneratedLogs' kLead is 28 blanks).
+const std::string kStamp = "12:00:00.001 PID 1 TID 2    ";
 
 struct Output {
   std::string data;
@@ -100,16 +105,16 @@ TEST(FindStatement, BlankEdgedPrefixMatchesNothing) {
 }
 
 TEST(ExtractionRun, WritesEachStatementWithSeparatorAndCrLf) {
-  const std::string log = kLead + "UPDATE TESTDTA.F4211 SET X=1\n" + kLead + "SELECT 1\n" +
-                          kLead + "    DELETE FROM TESTDTA.F0101 WHERE A=';'\n" +
-                          kLead.substr(0, 27) + "UPDATE TESTDTA.F1 SET Y=2\n";  // column 28
+  const std::string log = kStamp + "UPDATE TESTDTA.F4211 SET X=1\n" + kStamp + "SELECT 1\n" +
+                          kStamp + "    DELETE FROM TESTDTA.F0101 WHERE A=';'\n" +
+                          kStamp.substr(0, 27) + "UPDATE TESTDTA.F1 SET Y=2\n";  // column 28
   EXPECT_EQ(Extract(log).data,
             "UPDATE TESTDTA.F4211 SET X=1;\r\nDELETE FROM TESTDTA.F0101 WHERE A=';';\r\n");
 }
 
 TEST(ExtractionRun, LineEndsCrLfLfAndCrGiveTheSameOutput) {
-  const std::string a = kLead + "INSERT INTO TESTDTA.F1 VALUES (1)";
-  const std::string b = kLead + "UPDATE TESTDTA.F2 SET A=1";
+  const std::string a = kStamp + "INSERT INTO TESTDTA.F1 VALUES (1)";
+  const std::string b = kStamp + "UPDATE TESTDTA.F2 SET A=1";
   const std::string expected = "INSERT INTO TESTDTA.F1 VALUES (1);\r\nUPDATE TESTDTA.F2 SET A=1;\r\n";
   for (const char* end : {"\r\n", "\n", "\r"}) {
     EXPECT_EQ(Extract(a + end + b + end).data, expected) << "line end " << static_cast<int>(end[0]);
@@ -123,8 +128,8 @@ TEST(ExtractionRun, LineEndsCrLfLfAndCrGiveTheSameOutput) {
 TEST(ExtractionRun, JsonRecordsTellTheLineItsOffsetAndTheColumnsBeforeTheStatement) {
   RunSettings settings = Settings();
   settings.Json = JsonRecords{"logs/a.log", TextEncoding::Windows1252};
-  const std::string log = "first\r\n" + kLead + "UPDATE TESTDTA.F1 SET A='\xE9'\r" + "\n\n" + kLead +
-                          "  DELETE FROM TESTDTA.F2\n\r" + kLead + "SELECT 1";
+  const std::string log = "first\r\n" + kStamp + "UPDATE TESTDTA.F1 SET A='\xE9'\r" + "\n\n" + kStamp +
+                          "  DELETE FROM TESTDTA.F2\n\r" + kStamp + "SELECT 1";
   EXPECT_EQ(Extract(log, settings).data,
             "{\"log\":\"logs/a.log\",\"line\":2,\"offset\":7,\"context\":\"12:00:00.001 PID 1 TID 2    \","
             "\"statement\":\"UPDATE TESTDTA.F1 SET A='\u00e9'\"}\n"
@@ -152,8 +157,8 @@ TEST(ExtractionRun, RecordsEndWithTheLineEndTheSettingsChoose) {
   // the log's own line ends of every kind.
   std::string log;
   for (int i = 0; log.size() < 300000; ++i)
-    log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
-  log += kLead + "DELETE FROM TESTDTA.F2 WHERE B='" + std::string(6000, 'b') + "'\r\n";
+    log += kStamp + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+  log += kStamp + "DELETE FROM TESTDTA.F2 WHERE B='" + std::string(6000, 'b') + "'\r\n";
   const std::string crlf = Extract(log).data;
   SettingsRules rules;
   rules.RecordEnd = LineEnd::Lf;
@@ -181,13 +186,13 @@ TEST(ExtractionRun, BoundaryLengthsAroundTheColumnAndTheWindow) {
 
 TEST(ExtractionRun, LongStatementsAreCutTo5000Bytes) {
   const std::string statement = "UPDATE TESTDTA.F1 SET A='" + std::string(6000, 'x') + "'";
-  const std::string log = kLead + statement + "\n";
+  const std::string log = kStamp + statement + "\n";
   EXPECT_EQ(Extract(log).data, statement.substr(0, 5000) + ";\r\n");
-  EXPECT_EQ(Extract(kLead + statement.substr(0, 5000)).data, statement.substr(0, 5000) + ";\r\n");
+  EXPECT_EQ(Extract(kStamp + statement.substr(0, 5000)).data, statement.substr(0, 5000) + ";\r\n");
 }
 
 TEST(ExtractionRun, SeparatorAsTypedIncludingEmpty) {
-  const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1;\n";
+  const std::string log = kStamp + "UPDATE TESTDTA.F1 SET A=1;\n";
   SettingsTexts texts;
   texts.Separator = "";
   EXPECT_EQ(Extract(log, Settings(texts)).data, "UPDATE TESTDTA.F1 SET A=1;\r\n");
@@ -205,14 +210,14 @@ TEST(ExtractionRun, PositionOneAndBelowCutNothing) {
 }
 
 TEST(ExtractionRun, NoMatchLeavesAnEmptyOutputAndOnlyRefillProgress) {
-  const Output out = Extract(kLead + "SELECT 1\n");
+  const Output out = Extract(kStamp + "SELECT 1\n");
   EXPECT_EQ(out.data, "");
   EXPECT_EQ(out.progress, (std::vector<std::string>{"0%", "100%"}));
 }
 
 TEST(ExtractionRun, ProgressAfterEachStatementMovesInBufferSteps) {
   std::string log;
-  const std::string line = kLead + "UPDATE TESTDTA.F1 SET A=1\n";  // 54 bytes
+  const std::string line = kStamp + "UPDATE TESTDTA.F1 SET A=1\n";  // 54 bytes
   while (log.size() < 15000) log += line;
   const Output out = Extract(log);
   // Refill 0%; the statements of the first buffer at 10000 of the size; the
@@ -225,11 +230,41 @@ TEST(ExtractionRun, ProgressAfterEachStatementMovesInBufferSteps) {
   EXPECT_EQ(out.progress.size(), 3 + log.size() / line.size());
 }
 
+// A front end is handed each text with the bytes read and the size it was
+// made of: the refills' starts, and after a record the end of the refill
+// that holds its line end.
+TEST(ExtractionRun, EachReportCarriesTheBytesReadAndTheSizeOfItsText) {
+  std::string log;
+  const std::string line = kStamp + "UPDATE TESTDTA.F1 SET A=1\n";  // 54 bytes
+  while (log.size() < 15000) log += line;
+  const auto size = static_cast<std::int64_t>(log.size());
+  const std::size_t lines = log.size() / line.size();
+  const std::size_t inFirstRefill = 10000 / line.size();
+  // The first refill; its records; the second refill, shown as the scan
+  // reaches its first byte, inside the line that straddles the two; the
+  // other records; the last refill, which reads nothing.
+  std::vector<std::int64_t> positions = {0};
+  positions.insert(positions.end(), inFirstRefill + 1, 10000);
+  positions.insert(positions.end(), lines - inFirstRefill + 1, size);
+
+  MemoryInputFile input(log);
+  MemoryOutputFile output;
+  std::vector<std::int64_t> shownAt;
+  TheInputReader.Reset();
+  ExtractionRun(Settings(), input, output,
+                [&](const std::string& text, std::int64_t position, std::int64_t sizeShown) {
+                  EXPECT_EQ(sizeShown, size);
+                  EXPECT_EQ(text, ProgressText(position, sizeShown)) << position;
+                  shownAt.push_back(position);
+                });
+  EXPECT_EQ(shownAt, positions);
+}
+
 TEST(ExtractionRun, ALongLineIsNotHeldWhole) {
   // A 30 MB line that holds a statement: only what the search can see is
   // kept, so the run never asks for more than a small part of it.
   const std::string statement = "UPDATE TESTDTA.F1 SET A='" + std::string(30'000'000, 'y') + "'";
-  MemoryInputFile input(kLead + statement + "\n" + kLead + "DELETE FROM TESTDTA.F2\n");
+  MemoryInputFile input(kStamp + statement + "\n" + kStamp + "DELETE FROM TESTDTA.F2\n");
   MemoryOutputFile output;
   TheInputReader.Reset();
   {
@@ -249,7 +284,7 @@ TEST(ExtractionRun, ALongLineIsNotHeldWhole) {
 
 TEST(ExtractionRun, FailedReadStopsTheRunAfterWritingWhatWasFound) {
   std::string log;
-  const std::string line = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  const std::string line = kStamp + "UPDATE TESTDTA.F1 SET A=1\n";
   while (log.size() < 30000) log += line;
   MemoryInputFile input(log);
   input.FailingRead = 2;
@@ -263,7 +298,7 @@ TEST(ExtractionRun, FailedReadStopsTheRunAfterWritingWhatWasFound) {
 
 TEST(ExtractionRun, FailedWriteIsRaisedAndNothingIsWrittenTwice) {
   std::string log;
-  const std::string line = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  const std::string line = kStamp + "UPDATE TESTDTA.F1 SET A=1\n";
   while (log.size() < 400000) log += line;
   // Read a refill at a time, and through a read-ahead that holds many
   // refills' records when the write fails.
@@ -298,7 +333,7 @@ TEST(ExtractionRun, AFailedSizeQuestionLeavesTheRecordsOfWhatWasHandedOut) {
     int asked_ = 0;
   };
   std::string log;
-  for (int i = 0; log.size() < 100000; ++i) log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
+  for (int i = 0; log.size() < 100000; ++i) log += kStamp + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
   SizeFails input(std::make_unique<ReadAheadInput>(std::make_unique<MemoryInputFile>(log), kReadAheadBlock));
   MemoryOutputFile output;
   TheInputReader.Reset();
@@ -316,10 +351,10 @@ TEST(ExtractionRun, AFailedSizeQuestionLeavesTheRecordsOfWhatWasHandedOut) {
 // reader, or carried across refills, or ending the log without a line end.
 TEST(ExtractionRun, StatsCountRecordsCutsAndTheFirstCutsOffset) {
   const std::string update = "UPDATE TESTDTA.F1 SET A='";
-  const auto statementLine = [&](std::size_t statementLength, const std::string& before = kLead) {
+  const auto statementLine = [&](std::size_t statementLength, const std::string& before = kStamp) {
     return before + update + std::string(statementLength - update.size(), 'x') + "\n";
   };
-  const std::string filler = kLead + "SELECT 1\n";
+  const std::string filler = kStamp + "SELECT 1\n";
   std::string fillers;
   while (fillers.size() < 9990) fillers += filler;  // the next line straddles the first refill
   struct Case {
@@ -330,7 +365,7 @@ TEST(ExtractionRun, StatsCountRecordsCutsAndTheFirstCutsOffset) {
       {"empty", "", 0, 0, -1},
       {"exactly 5000 bytes", statementLine(5000), 1, 0, -1},
       {"5001 bytes", statementLine(5000) + statementLine(5001), 2, 1, 28 + 5029},
-      {"begins two bytes late", filler + statementLine(6000, kLead + "  "), 1, 1, 37 + 30},
+      {"begins two bytes late", filler + statementLine(6000, kStamp + "  "), 1, 1, 37 + 30},
       {"carried over refills", fillers + statementLine(30000) + statementLine(7000), 2, 2,
        static_cast<std::int64_t>(fillers.size()) + 28},
       {"last line without an end", statementLine(100) + statementLine(5002).substr(0, 28 + 5002), 2, 1, 129 + 28},
@@ -376,8 +411,8 @@ TEST(ExtractionRun, RecordsAreWrittenBeforeEachReadFromTheSystemAndNotAtEveryRef
   // refill; 300 KB read in blocks of 40000 bytes, four refills each.
   std::string log;
   for (int i = 0; log.size() < 300000; ++i)
-    log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\r\n" + kLead + "SELECT 1\r\n";
-  log += kLead + "DELETE FROM TESTDTA.F9";  // a last line that only the end gives
+    log += kStamp + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\r\n" + kStamp + "SELECT 1\r\n";
+  log += kStamp + "DELETE FROM TESTDTA.F9";  // a last line that only the end gives
   const RunSettings settings = Settings();
   auto file = std::make_unique<MemoryInputFile>(log);
   MemoryInputFile& system = *file;
@@ -417,7 +452,7 @@ TEST(ExtractionRun, RecordsAreWrittenBeforeEachReadFromTheSystemAndNotAtEveryRef
 TEST(ExtractionRun, RecordsWaitOnlyForAReadThatMayWaitAndGoOutInWholeBlocks) {
   std::string log;
   for (int i = 0; log.size() < 3000000; ++i)
-    log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n" + kLead + "SELECT 1\n";
+    log += kStamp + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n" + kStamp + "SELECT 1\n";
   const RunSettings settings = Settings();
   auto file = std::make_unique<MemoryInputFile>(log);
   MemoryInputFile& system = *file;
@@ -464,15 +499,15 @@ TEST(ExtractionRun, RepeatedTextsComeAsCountsBeforeEachReadThatMayWait) {
   // A statement on every line; the last one has no line end, so that its
   // record comes only after the final refill.
   std::string log;
-  for (int i = 0; log.size() < 300000; ++i) log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
-  log += kLead + "DELETE FROM TESTDTA.F9";
+  for (int i = 0; log.size() < 300000; ++i) log += kStamp + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
+  log += kStamp + "DELETE FROM TESTDTA.F9";
   const RunSettings settings = Settings();
   auto file = std::make_unique<MemoryInputFile>(log);
   MemoryInputFile& system = *file;
   ReadAheadInput input(std::move(file), 40000);
   std::vector<std::string> texts;
   std::size_t mostAtOnce = 0;
-  const ShowProgress show([&](const std::string& text) { texts.push_back(text); },
+  const ProgressReceiver show([&](const std::string& text) { texts.push_back(text); },
                           [&](const std::string& text, std::size_t times) {
                             EXPECT_EQ(text, texts.back());
                             texts.insert(texts.end(), times, text);
@@ -508,7 +543,7 @@ TEST(ExtractionRun, RepeatedTextsComeAsCountsBeforeEachReadThatMayWait) {
 TEST(ExtractionRun, ALogFoundShorterThanItWasIsRecordedOnce) {
   std::string log;
   for (int i = 0; log.size() < 300000; ++i)
-    log += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\r\n" + kLead + "SELECT 1\r\n";
+    log += kStamp + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\r\n" + kStamp + "SELECT 1\r\n";
   const auto length = static_cast<std::int64_t>(log.size());
   const auto cut = length / 20;         // below what three reads give
   const auto ahead = length * 3 / 4;    // beyond what four reads give
@@ -552,33 +587,33 @@ TEST(ExtractionRun, ALogFoundShorterThanItWasIsRecordedOnce) {
         MemoryOutputFile output;
         TheInputReader.Reset();
         const RunStats stats =
-            ExtractionRun(settings, *input, output, progress ? ShowProgress([](const std::string&) {}) : nullptr);
+            ExtractionRun(settings, *input, output, progress ? ProgressReceiver([](const std::string&) {}) : nullptr);
         if (c.whole) {
           EXPECT_TRUE(output.Data.compare(0, full.size(), full) == 0);
         } else {
           EXPECT_LT(output.Data.size(), full.size());
           EXPECT_TRUE(testing::IsCutShortOf(output.Data, full));
         }
-        EXPECT_EQ(stats.ShrunkTo, c.shrunkTo);
+        EXPECT_EQ(stats.Shrunk.To, c.shrunkTo);
         const auto read = static_cast<std::int64_t>(block > 0 ? block : kInputBufferSize);
         if (c.shrunkTo < 0) {
-          EXPECT_EQ(stats.ShrunkFrom, -1);
-          EXPECT_EQ(stats.ReadWhenShrunk, -1);
+          EXPECT_EQ(stats.Shrunk.From, -1);
+          EXPECT_EQ(stats.Shrunk.ReadBefore, -1);
         } else if (c.shrunkTo < length / 2) {
           // What had been handed to the run when the cut was seen: past the
           // cut, and no more than the three reads before it.
-          EXPECT_EQ(stats.ShrunkFrom, length);
-          EXPECT_GT(stats.ReadWhenShrunk, c.shrunkTo);
-          EXPECT_LE(stats.ReadWhenShrunk, 3 * read);
+          EXPECT_EQ(stats.Shrunk.From, length);
+          EXPECT_GT(stats.Shrunk.ReadBefore, c.shrunkTo);
+          EXPECT_LE(stats.Shrunk.ReadBefore, 3 * read);
         } else {
           // Ahead of the reader: the statements before the cut are all there.
-          EXPECT_EQ(stats.ShrunkFrom, length);
+          EXPECT_EQ(stats.Shrunk.From, length);
           MemoryInputFile rest(log.substr(0, static_cast<std::size_t>(c.shrunkTo)));
           EXPECT_EQ(output.Data, testing::RunByteModel(settings, rest).Output);
           if (progress) {
-            EXPECT_LE(stats.ReadWhenShrunk, 4 * read + kInputBufferSize);
+            EXPECT_LE(stats.Shrunk.ReadBefore, 4 * read + kInputBufferSize);
           } else {
-            EXPECT_EQ(stats.ReadWhenShrunk, c.shrunkTo);
+            EXPECT_EQ(stats.Shrunk.ReadBefore, c.shrunkTo);
           }
         }
       }
