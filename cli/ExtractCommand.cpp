@@ -133,6 +133,10 @@ class ExtractOutcomes final : public GoFrontEnd {
   ProgressReceiver Progress() override { return printer_.Callback(); }
 
   void Finished(const RunStats& stats) override {
+    if (!quiet_ && stats.UndecodedBytes > 0) {
+      Warn(Plural(stats.UndecodedBytes, "byte") + " of the log's statements and contexts " +
+           (stats.UndecodedBytes == 1 ? "is" : "are") + " no UTF-8 and became U+FFFD in the JSON records");
+    }
     if (!quiet_ && stats.RecordsCut > 0) {
       Warn(Plural(stats.RecordsCut, "statement") + " longer than " + std::to_string(kMaxStatementLength) +
            " bytes cut to their first " + std::to_string(kMaxStatementLength) + "; the first begins at byte offset " +

@@ -158,6 +158,23 @@ const std::vector<Option>& OptionTable() {
          "otherwise, nor when the statements go to standard output on that same terminal; *lines* writes every "
          "progress text the window would show on a line of its own; *none* shows nothing.",
          [](Arguments& a, const std::string& v) { a.progress = ProgressOf(v); }},
+        {"--format", nullptr, "FORMAT", {"statements", "jsonl"}, "statements",
+         "statements: each statement, the separator and the line end; jsonl: one JSON object a line with the "
+         "log, line, offset, context (the columns before the statement) and statement",
+         nullptr,
+         "*statements* writes each statement, the separator and the line end, as the window does. *jsonl* "
+         "writes one JSON object a line: *log* (the name as given), *line* (1-based, a CR LF ending one "
+         "line), *offset* (of the line's first byte in the log), *context* (the line's bytes before the "
+         "statement, where the log writes the time, the process and the thread; at most 5000) and "
+         "*statement* (the bytes the default format writes, without separator and line end); "
+         "*--separator* and *--line-end* do not apply to it.",
+         [](Arguments& a, const std::string& v) { a.jsonl = v == "jsonl"; }},
+        {"--encoding", nullptr, "ENCODING", {"windows-1252", "utf-8"}, "windows-1252",
+         "how --format jsonl reads the log's bytes as text", nullptr,
+         "How *--format jsonl* reads the log's bytes as text: *windows-1252* (the code page Windows programs "
+         "write their logs in on most servers) or *utf-8*, where each byte that is no part of a character "
+         "becomes U+FFFD and one warning says how many there were.",
+         [](Arguments& a, const std::string& v) { a.encoding = v; }},
         {"--quiet", "-q", nullptr, {}, "", "no warnings and no progress (errors are still told)", nullptr,
          "No warnings and no progress. Failures are still told.",
          [](Arguments& a, const std::string&) { a.quiet = true; }},
@@ -247,6 +264,10 @@ std::string ParseArguments(const std::vector<std::string>& args, Arguments& argu
   }
   if (!ParsePosition(arguments.texts.Position))
     return "option '--position' takes a whole number, not " + QuotedName(position);
+  if (!arguments.encoding.empty() && !arguments.jsonl) return "option '--encoding' applies to '--format jsonl' only";
+  if (arguments.jsonl) {
+    arguments.rules.JsonEncoding = arguments.encoding == "utf-8" ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+  }
   if (operands.size() > 2) return "unexpected argument " + QuotedName(*operands[2]);
   if (operands.empty()) return "INPUT and OUTPUT are missing";
   if (operands.size() == 1) return "OUTPUT is missing";

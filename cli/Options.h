@@ -18,11 +18,13 @@ struct Arguments {
   Action action = Action::Run;
   SettingsTexts texts;
   // The shell has delimited INPUT and OUTPUT already: taken as given.
-  SettingsRules rules{false, LineEnd::CrLf};
+  SettingsRules rules{false, LineEnd::CrLf, {}};
   ProgressMode progress = ProgressMode::Auto;
   bool quiet = false;
   bool stats = false;
   bool force = false;  // an existing file that is no statements file is written over
+  bool jsonl = false;  // --format jsonl
+  std::string encoding;  // as given to --encoding; empty when not given
 };
 
 // One option. A flag when `value` is null; else its value is any text or,

@@ -23,7 +23,8 @@ std::string Describe(const Arguments& a) {
          "] separator=[" + a.texts.Separator + "] trim=" + (a.rules.TrimFileNames ? "yes" : "no") +
          " end=" + (a.rules.RecordEnd == LineEnd::Lf ? "lf" : "crlf") +
          " progress=" + progress[static_cast<int>(a.progress)] + " quiet=" + (a.quiet ? "yes" : "no") +
-         " stats=" + (a.stats ? "yes" : "no") + " force=" + (a.force ? "yes" : "no");
+         " stats=" + (a.stats ? "yes" : "no") + " force=" + (a.force ? "yes" : "no") + " json=" +
+         (!a.rules.JsonEncoding ? "no" : *a.rules.JsonEncoding == TextEncoding::Utf8 ? "utf-8" : "windows-1252");
 }
 
 using Change = std::function<void(Arguments&)>;
@@ -72,6 +73,26 @@ const std::vector<Case>& Cases() {
       {{"-f", "in", "out"}, "", Run([](A& a) { a.force = true; })},
       {{"--force", "in", "out"}, "", Run([](A& a) { a.force = true; })},
       {{"--stats", "in", "out"}, "", Run([](A& a) { a.stats = true; })},
+      {{"--format", "jsonl", "in", "out"}, "", Run([](A& a) {
+         a.jsonl = true;
+         a.rules.JsonEncoding = TextEncoding::Windows1252;
+       })},
+      {{"--format=statements", "in", "out"}, "", Run()},
+      {{"--format=jsonl", "--encoding", "utf-8", "in", "out"}, "", Run([](A& a) {
+         a.jsonl = true;
+         a.encoding = "utf-8";
+         a.rules.JsonEncoding = TextEncoding::Utf8;
+       })},
+      {{"--encoding=windows-1252", "--format", "jsonl", "in", "out"}, "", Run([](A& a) {
+         a.jsonl = true;
+         a.encoding = "windows-1252";
+         a.rules.JsonEncoding = TextEncoding::Windows1252;
+       })},
+      {{"--format", "jsonl", "--format", "statements", "in", "out"}, "", Run()},
+      {{"--encoding", "utf-8", "in", "out"}, "option '--encoding' applies to '--format jsonl' only"},
+      {{"--format", "json", "in", "out"}, "option '--format' takes statements or jsonl, not 'json'"},
+      {{"--format=jsonl", "--encoding", "latin1", "in", "out"},
+       "option '--encoding' takes windows-1252 or utf-8, not 'latin1'"},
       // Help and version end the reading: what follows them, good or bad, is
       // not looked at, and the files are not taken.
       {{"-h"}, "", Action(A::Action::Help)},

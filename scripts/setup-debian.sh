@@ -25,9 +25,10 @@ group_packages() {
     # file, dpkg-dev and the rest: the package test (lintian, the desktop
     # entry and metainfo, the completions in each shell); python3: the
     # benchmark table's test; xdotool and openbox: keys and clicks given to
-    # the windows through the X test extension, under a window manager
+    # the windows through the X test extension, under a window manager; jq:
+    # the JSON records read as their users read them
     test) echo libgtest-dev dpkg-dev file lintian desktop-file-utils appstream bash-completion zsh fish python3 \
-               xdotool openbox ;;
+               xdotool openbox jq ;;
     # xdotool: keys and clicks given to the window under Wine; faketime: wixl
     # stamps the MSI package with the clock, which a reproducible build must
     # not see

@@ -794,6 +794,75 @@ TEST_F(ExtractCli, AFailedWriteToANamedFileIsStillAFailure) {
 
 // The same statements, each ended by the line end asked for, in a file or
 // on standard output.
+// JSON records as a reader of them takes them: through jq, whose
+// statements are the default format's records in the log's encoding, and
+// the line, offset and context where the log has them.
+#ifndef _WIN32
+TEST_F(ExtractCli, JsonRecordsReadByJqHoldTheDefaultStatementsAndWhereTheyStand) {
+  if (RunProcess({"/bin/sh", "-c", "command -v jq && command -v iconv"}).status != 0)
+    GTEST_SKIP() << "jq or iconv is not installed (Debian packages jq and libc-bin)";
+  // Every byte from 0x80 to 0xFF, quotes, a backslash, a tab and a control
+  // byte; a statement cut to 5000 bytes; lines of every ending. The five
+  // bytes Windows-1252 leaves out are the C1 controls of their number, which
+  // iconv does not take back: they stand in a line of their own.
+  const std::string unassigned = "\x81\x8D\x8F\x90\x9D";
+  std::string high;
+  for (int c = 0x80; c <= 0xFF; ++c)
+    if (unassigned.find(static_cast<char>(c)) == std::string::npos) high += static_cast<char>(c);
+  const std::string log = "first line\r\n" + kLead + "UPDATE TESTDTA.F1 SET A='" + high + "'\r\n" +
+                          std::string(28, '\xE9') + "INSERT INTO TESTDTA.F2 VALUES (\"q\", '\\', '\t\x01')\n" +
+                          "\r" + kLead + "DELETE FROM TESTDTA.F3 WHERE B='" + std::string(6000, 'x') + "'\r" + kLead +
+                          "UPDATE TESTDTA.F4 SET U='" + unassigned + "'";
+  Write(Path("log"), log);
+  ASSERT_EQ(Extract({"--line-end=lf", "--separator=", Path("log"), Path("records")}).status, 0);
+  const ProcessResult json = Extract({"--format", "jsonl", Path("log"), Path("log.jsonl")});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.err, "corvalen-extract: warning: 1 statement longer than 5000 bytes cut to their first 5000; the "
+                      "first begins at byte offset " + std::to_string(log.find("DELETE")) + " of the log\n");
+  // The statements, back in Windows-1252, are the records; and where they stand.
+  const auto jq = [&](const std::string& filter, const std::string& file) {
+    const ProcessResult r = RunProcess({"/bin/sh", "-c", "jq -j '" + filter + "' \"$1\"", "-", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  const ProcessResult back = RunProcess(
+      {"/bin/sh", "-c", "jq -j 'select(.line != 6) | .statement + \"\\n\"' \"$1\" | iconv -f UTF-8 -t WINDOWS-1252",
+       "-", Path("log.jsonl")});
+  ASSERT_EQ(back.status, 0) << back.err;
+  const std::string records = ReadAll(Path("records"));
+  EXPECT_EQ(back.out + "UPDATE TESTDTA.F4 SET U='" + unassigned + "'\n", records);
+  EXPECT_EQ(jq(R"(select(.line == 6) | .statement | explode | .[-6:] | map(tostring) | join(" "))", Path("log.jsonl")),
+            "129 141 143 144 157 39");
+  EXPECT_EQ(jq(R"("\(.log) \(.line) \(.offset) \(.context | length)\n")", Path("log.jsonl")),
+            Path("log") + " 2 12 28\n" + Path("log") + " 3 " + std::to_string(12 + 28 + 25 + 123 + 3) + " 28\n" +
+                Path("log") + " 5 " + std::to_string(log.find(kLead + "DELETE")) + " 28\n" + Path("log") + " 6 " +
+                std::to_string(log.rfind(kLead)) + " 28\n");
+  std::string accents;
+  for (int i = 0; i < 28; ++i) accents += "\xC3\xA9";  // é in UTF-8
+  EXPECT_EQ(jq(R"(select(.line == 3) | .context)", Path("log.jsonl")), accents);
+
+  // Read as UTF-8, the same log's high bytes are no text: each one becomes
+  // U+FFFD, and one warning says how many. A UTF-8 log goes through whole.
+  const ProcessResult utf8 = Extract({"--format=jsonl", "--encoding=utf-8", Path("log"), Path("utf8.jsonl")});
+  ASSERT_EQ(utf8.status, 0) << utf8.err;
+  EXPECT_EQ(utf8.err, "corvalen-extract: warning: 156 bytes of the log's statements and contexts are no UTF-8 and "
+                      "became U+FFFD in the JSON records\n" + json.err);
+  std::string replaced;
+  for (int i = 0; i < 123; ++i) replaced += "\xEF\xBF\xBD";  // U+FFFD
+  EXPECT_EQ(jq(R"(select(.line == 2) | .statement)", Path("utf8.jsonl")), "UPDATE TESTDTA.F1 SET A='" + replaced + "'");
+  Write(Path("utf8.log"), kLead + "UPDATE TESTDTA.F1 SET A='\xC5\x99\xE6\x97\xA5\xF0\x9F\x98\x80'\n");
+  ASSERT_EQ(Extract({"--format=jsonl", "--encoding=utf-8", Path("utf8.log"), Path("utf8.jsonl")}).status, 0);
+  EXPECT_EQ(jq(".statement", Path("utf8.jsonl")), "UPDATE TESTDTA.F1 SET A='\xC5\x99\xE6\x97\xA5\xF0\x9F\x98\x80'");
+
+  // An earlier JSON records file is written over by a run in jsonl, and
+  // kept from a run of statements, as a log would be.
+  EXPECT_EQ(Extract({"--format=jsonl", Path("log"), Path("log.jsonl")}).status, 0);
+  const ProcessResult statements = Extract({Path("log"), Path("log.jsonl")});
+  EXPECT_EQ(statements.status, 1);
+  EXPECT_NE(ReadAll(Path("log.jsonl")).find("{\"log\":"), std::string::npos);
+}
+#endif
+
 TEST_F(ExtractCli, LineEndOption) {
   Write(Path("log"), kLead + "UPDATE TESTDTA.F1 SET A=1\r\n" + kLead + "DELETE FROM TESTDTA.F2\r" + kLead +
                          "INSERT INTO TESTDTA.F3 VALUES (3)\n");

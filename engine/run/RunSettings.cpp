@@ -79,6 +79,7 @@ std::optional<RunSettings> MakeRunSettings(const SettingsTexts& texts, const Set
   settings.TextPosition = *position;
   settings.Separator = texts.Separator;
   settings.RecordEnd = rules.RecordEnd == LineEnd::Lf ? "\n" : "\r\n";
+  if (rules.JsonEncoding) settings.Json = JsonRecords{settings.InputFileName, *rules.JsonEncoding};
   for (int k = 0; k < kStatementKindCount; ++k) {
     const std::string& prefix = settings.Prefix(static_cast<StatementKind>(k));
     // An empty prefix leads with 0x01 and matches a line holding that byte.

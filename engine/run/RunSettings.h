@@ -35,6 +35,9 @@ struct SettingsRules {
   // A command line hands the names over already delimited by the shell.
   bool TrimFileNames = true;
   LineEnd RecordEnd = LineEnd::CrLf;
+  // JSON records, the log's bytes read in this encoding, instead of the
+  // statements file's records.
+  std::optional<TextEncoding> JsonEncoding;
 };
 
 // Records as JSON lines with where each stands in the log (`--format

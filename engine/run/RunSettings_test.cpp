@@ -80,9 +80,9 @@ TEST(MakeRunSettings, TheRulesKeepNamesAsGivenAndChooseTheRecordEnd) {
     std::string input, output, end;
   } cases[] = {
       {{}, "sp.log", "JDEDEBUG_SQL.LOG", "\r\n"},
-      {{false, LineEnd::CrLf}, " sp.log", " JDEDEBUG_SQL.LOG\t", "\r\n"},
-      {{true, LineEnd::Lf}, "sp.log", "JDEDEBUG_SQL.LOG", "\n"},
-      {{false, LineEnd::Lf}, " sp.log", " JDEDEBUG_SQL.LOG\t", "\n"},
+      {{false, LineEnd::CrLf, {}}, " sp.log", " JDEDEBUG_SQL.LOG\t", "\r\n"},
+      {{true, LineEnd::Lf, {}}, "sp.log", "JDEDEBUG_SQL.LOG", "\n"},
+      {{false, LineEnd::Lf, {}}, " sp.log", " JDEDEBUG_SQL.LOG\t", "\n"},
   };
   for (const Case& c : cases) {
     const std::optional<RunSettings> s = MakeRunSettings(texts, c.rules);

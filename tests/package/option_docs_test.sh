@@ -51,7 +51,9 @@ check_bash() {
 }
 check_bash '--p' '--position --progress'
 check_bash '--line' '--line-end'
-check_bash '--' '--delete --force --help --insert --line-end --position --progress --quiet --separator --stats --update --version'
+check_bash '--' '--delete --encoding --force --format --help --insert --line-end --position --progress --quiet --separator --stats --update --version'
+check_bash '--format ' 'jsonl statements'
+check_bash '--format=jsonl --encoding=' 'utf-8 windows-1252'
 check_bash '--progress ' 'auto lines none'
 check_bash '--progress l' 'lines'
 check_bash '--progress=l' 'lines'
@@ -79,13 +81,14 @@ check_fish 'corvalen-extract --pro' '--progress'
 check_fish 'corvalen-extract --progress ' 'auto lines none'
 check_fish 'corvalen-extract --line-end=' '--line-end=crlf --line-end=lf'
 check_fish 'corvalen-extract --insert ' ''
+check_fish 'corvalen-extract --encoding ' 'utf-8 windows-1252'
 check_fish 'corvalen-extract so' 'some.log some.sql somedir/'
 
 # zsh: read without error, and named for compinit.
 zsh -n "$zsh_file" || fail "zsh cannot read $zsh_file"
 head -n 1 "$zsh_file" | grep -qx '#compdef corvalen-extract' || fail "zsh: no #compdef line"
 for word in --insert --update --delete --position --separator --line-end --progress --quiet --force --stats --help --version \
-            '(crlf lf)' '(auto lines none)' _files; do
+            --format --encoding '(crlf lf)' '(auto lines none)' '(statements jsonl)' '(windows-1252 utf-8)' _files; do
   grep -qF -- "$word" "$zsh_file" || fail "zsh: $word is not completed"
 done
 
