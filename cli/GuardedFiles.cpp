@@ -11,6 +11,7 @@
 
 #include "CompressedLog.h"
 #include "FileMessages.h"
+#include "GzipInput.h"
 #include "ProcessStart.h"
 #include "QuotedName.h"
 #include "StatementsFile.h"
@@ -77,6 +78,8 @@ std::unique_ptr<InputFile> GuardedFiles::OpenInput(const std::string& path) {
   std::unique_ptr<InputFile> input = FileSystemWrapper::OpenInput(path);
   const std::optional<std::string> start = input->Peek(kCompressedMagicLength);
   if (const CompressedFormat* format = start ? CompressedFormatOf(*start) : nullptr) {
+    // Rotated logs are gzip files: read as the text they hold.
+    if (format->ReadHere) return std::make_unique<GzipInput>(std::move(input));
     // Appended piece by piece: GCC 12 at -O3 takes "text" + a temporary
     // for overlapping copies (-Wrestrict).
     std::string cause = "it is compressed with ";
@@ -102,8 +105,10 @@ std::unique_ptr<OutputFile> GuardedFiles::CreateOutput(const std::string& path, 
     const std::optional<std::string> start = ExistingFileStart(path, StatementsFileStartLength(*settings_));
     if (start && !start->empty() && !LooksLikeStatementsFile(*start, *settings_))
       throw FileRefusal("Cannot create", path,
-                        "it holds something other than statements (its first line does not end with " +
-                            RecordEndText(*settings_) + "), so it is left as it is; --force writes over it");
+                        (settings_->Json ? std::string("it holds something other than JSON records of this program")
+                                         : "it holds something other than statements (its first line does not end with " +
+                                               RecordEndText(*settings_) + ")") +
+                            ", so it is left as it is; --force writes over it");
   }
   return FileSystemWrapper::CreateOutput(path, input);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -20,6 +21,7 @@
 #include "ByteModel.h"
 #include "Extractor.h"
 #include "GeneratedLogs.h"
+#include "GzipData.h"
 #include "MemoryFiles.h"
 #include "QuotedName.h"
 #include "Subprocess.h"
@@ -590,13 +592,85 @@ TEST_F(ExtractCli, SwappedNamesLeaveTheLogWhole) {
 // The first bytes of the formats logs are compressed with, then bytes of
 // no meaning: refused before the output is made, with the command that
 // reads it as text.
+// A gzip log, whatever its name, is read as the text it holds: the
+// statements are those of the text; every member in turn; the percentage
+// follows the compressed bytes read. A cut or corrupt one ends the run with
+// its cause and status 1, what was found before it written.
+TEST_F(ExtractCli, AGzipLogIsReadAsTheTextItHolds) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i)
+    text += (i % 7 == 0 ? kLead + "UPDATE TESTDTA.F" + std::to_string(i) + " SET A=1" : "trace line " + std::to_string(i * 7919)) +
+            (i % 2 ? "\r\n" : "\n");
+  Write(Path("text.log"), text);
+  ASSERT_EQ(Extract({Path("text.log"), Path("text.sql")}).status, 0);
+  const std::string records = ReadAll(Path("text.sql"));
+  ASSERT_GT(records.size(), 100000u);
+  const std::string half = text.substr(0, text.size() / 2);
+  const std::string compressed = testing::Gzip(text);
+  const struct {
+    const char* name;
+    std::string file;
+  } logs[] = {
+      {"one member", compressed},
+      {"two members, as cat a.gz b.gz makes", testing::Gzip(half) + testing::Gzip(text.substr(half.size()))},
+  };
+  for (const auto& log : logs) {
+    Write(Path("rotated.1"), log.file);
+    const ProcessResult r = Extract({"--progress=lines", Path("rotated.1"), Path("out.sql")});
+    EXPECT_EQ(r.status, 0) << log.name << ": " << r.err;
+    EXPECT_EQ(ReadAll(Path("out.sql")), records) << log.name;
+    // Percentages of the compressed file: from 0 % up to 100 %, never back.
+    std::vector<int> shares;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) shares.push_back(std::stoi(line));
+    ASSERT_FALSE(shares.empty()) << log.name;
+    EXPECT_EQ(shares.front(), 0) << log.name;
+    EXPECT_EQ(shares.back(), 100) << log.name;
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << log.name;
+    EXPECT_GT(std::set<int>(shares.begin(), shares.end()).size(), 2u) << log.name;
+  }
+  Write(Path("empty.gz"), testing::Gzip(""));
+  EXPECT_EQ(Extract({Path("empty.gz"), Path("out.sql")}).status, 0);
+  EXPECT_EQ(ReadAll(Path("out.sql")), "");
+
+  // Cut short, or corrupt in its middle: one line, status 1, and the
+  // records of the text before the fault. Cut, they are a prefix of the
+  // whole; corrupt data may inflate to other text before zlib finds the
+  // fault (its check comes at the member's end), as zcat's does.
+  std::string corrupt = compressed;
+  for (std::size_t i = corrupt.size() / 2; i < corrupt.size() / 2 + 64; ++i) corrupt[i] = static_cast<char>(~corrupt[i]);
+  const struct {
+    const char* name;
+    std::string file;
+    std::string cause;
+  } broken[] = {
+      {"cut", compressed.substr(0, compressed.size() * 2 / 3), "the compressed data ends early: the file is cut short"},
+      {"corrupt", corrupt, "the compressed data is corrupt ("},
+      {"followed by other bytes", compressed + "trailing", "the bytes after the compressed log are not gzip data"},
+  };
+  for (const auto& log : broken) {
+    Write(Path("broken.gz"), log.file);
+    const ProcessResult r = Extract({Path("broken.gz"), Path("out.sql")});
+    EXPECT_EQ(r.status, 1) << log.name;
+    EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot read '" + Path("broken.gz") + "': " + log.cause, 0), 0u)
+        << log.name << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << log.name;
+    const std::string found = ReadAll(Path("out.sql"));
+    if (std::string(log.name) == "corrupt") continue;
+    EXPECT_EQ(records.compare(0, found.size(), found), 0) << log.name;
+    if (std::string(log.name) == "cut") {
+      EXPECT_LT(found.size(), records.size()) << log.name;
+      EXPECT_GT(found.size(), records.size() / 3) << log.name;
+    }
+  }
+}
+
 TEST_F(ExtractCli, ACompressedLogIsRefusedWithTheCommandThatReadsIt) {
   struct Case {
     std::string magic;
     std::string name;
     std::string reader;
   } cases[] = {
-      {std::string("\x1f\x8b\x08\x00", 4), "gzip", "zcat"},
       {std::string("\x28\xb5\x2f\xfd\x04", 5), "zstd", "zstdcat"},
       {std::string("\xfd" "7zXZ\0", 6), "xz", "xzcat"},
       {"BZh91AY&SY", "bzip2", "bzcat"},
@@ -714,13 +788,18 @@ TEST_F(ExtractCli, AStandardStreamClosedAtTheStartIsABadDescriptor) {
 }
 
 // A compressed log on standard input is refused as one given by name.
-TEST_F(ExtractCli, ACompressedLogOnStandardInputIsRefusedToo) {
-  Write(Path("log.gz"), std::string("\x1f\x8b\x08\x00\x00\x00", 6) + kLead + "UPDATE TESTDTA.F1 SET A=1\n");
-  const ProcessResult r = Shell(R"("$0" - "$2" < "$1")", {Path("log.gz"), Path("out")});
+TEST_F(ExtractCli, ACompressedLogOnStandardInputIsReadOrRefusedAsByName) {
+  const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  Write(Path("log.gz"), testing::Gzip(log));
+  ProcessResult r = Shell(R"("$0" - "$2" < "$1")", {Path("log.gz"), Path("out")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("out")), "UPDATE TESTDTA.F1 SET A=1;\r\n");
+  Write(Path("log.zst"), std::string("\x28\xb5\x2f\xfd\x04\x00", 6) + log);
+  r = Shell(R"("$0" - "$2" < "$1")", {Path("log.zst"), Path("out3")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "corvalen-extract: Cannot open input file '-': it is compressed with gzip, not a text log; "
-                   "read it with: zcat | corvalen-extract - '" + Path("out") + "'\n");
-  EXPECT_FALSE(fs::exists(Path("out")));
+  EXPECT_EQ(r.err, "corvalen-extract: Cannot open input file '-': it is compressed with zstd, not a text log; "
+                   "read it with: zstdcat | corvalen-extract - '" + Path("out3") + "'\n");
+  EXPECT_FALSE(fs::exists(Path("out3")));
 }
 
 // Short of memory (`ulimit -v`), the run fails before the statements file

@@ -11,12 +11,12 @@ struct Magic {
 using namespace std::string_view_literals;
 
 constexpr Magic kMagics[] = {
-    {"\x1f\x8b"sv, {"gzip", "zcat"}},
-    {"\x28\xb5\x2f\xfd"sv, {"zstd", "zstdcat"}},
-    {"\xfd" "7zXZ\0"sv, {"xz", "xzcat"}},
-    {"BZh"sv, {"bzip2", "bzcat"}},
-    {"PK\x03\x04"sv, {"zip", "unzip -p"}},
-    {"PK\x05\x06"sv, {"zip", "unzip -p"}},  // an empty archive
+    {"\x1f\x8b"sv, {"gzip", "zcat", true}},
+    {"\x28\xb5\x2f\xfd"sv, {"zstd", "zstdcat", false}},
+    {"\xfd" "7zXZ\0"sv, {"xz", "xzcat", false}},
+    {"BZh"sv, {"bzip2", "bzcat", false}},
+    {"PK\x03\x04"sv, {"zip", "unzip -p", false}},
+    {"PK\x05\x06"sv, {"zip", "unzip -p", false}},  // an empty archive
 };
 
 }  // namespace

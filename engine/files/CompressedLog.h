@@ -9,6 +9,7 @@ namespace corvalen {
 struct CompressedFormat {
   const char* Name;    // "gzip"
   const char* Reader;  // the command that writes it out as text: "zcat"
+  bool ReadHere;       // read through GzipInput, not refused
 };
 
 // How many first bytes CompressedFormatOf looks at.

@@ -104,6 +104,12 @@ class InputFile {
   // whose size is 0 however much they hold.
   virtual bool SizeKnown() const { return true; }
 
+  // Where the reading stands in the file itself, for a file whose bytes
+  // are not those it hands out (a compressed log: the compressed bytes
+  // taken in so far), so that a percentage of its size follows it; -1 when
+  // the bytes handed out are the file's.
+  virtual std::int64_t FilePosition() const { return -1; }
+
   // Up to n of the bytes the next Read would give, left to that Read, from
   // a file that can give them without waiting (a regular file); nullopt
   // from one that cannot. Not forwarded by wrappers.
@@ -154,6 +160,7 @@ class InputFileWrapper : public InputFile {
   bool ReadMayWait(std::size_t n) const override { return target_->ReadMayWait(n); }
   std::optional<FileIdentity> Identity() const override { return target_->Identity(); }
   bool SizeKnown() const override { return target_->SizeKnown(); }
+  std::int64_t FilePosition() const override { return target_->FilePosition(); }
   InputFile& Target() const { return *target_; }
 
  private:

@@ -28,6 +28,7 @@ class GzipInput final : public InputFileWrapper {
   // The compressed bytes taken in so far, so that a percentage against
   // Size() (the compressed file's) follows the reading of the file itself.
   std::int64_t Position() const override;
+  std::int64_t FilePosition() const override { return Position(); }
 
   // Decompressed bytes handed out so far: offsets in the log's text.
   std::int64_t TextPosition() const { return handedOut_; }

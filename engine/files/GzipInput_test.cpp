@@ -5,27 +5,14 @@
 
 #include <string>
 
+#include "GzipData.h"
 #include "MemoryFiles.h"
 
 namespace corvalen {
 namespace {
 
+using testing::Gzip;
 using testing::MemoryInputFile;
-
-// One gzip member holding `text`, as gzip writes one.
-std::string Gzip(const std::string& text, int level = Z_DEFAULT_COMPRESSION) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 // Lines of a log with some variety, so that the compressed form has
 // several blocks.

@@ -32,9 +32,10 @@ void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScan
     // asks when the reads end catches the cut. Asked before every read from
     // the system as well, it cost 4,100 calls and 5 ms of a 1 GiB log's 240.
     if (progress.Showing() || scanner.Stats().BytesRead == 0) size = reader.AskSize(input);
-    progress.Refilling(scanner.Stats().BytesRead, size, mayWait);
+    // A compressed log's percentage follows the compressed bytes read.
+    progress.Refilling(scanner.Stats().BytesRead, size, mayWait, input.FilePosition());
     const std::span<const unsigned char> bytes = reader.Refill(input);
-    progress.Refilled(static_cast<std::int64_t>(bytes.size()));
+    progress.Refilled(static_cast<std::int64_t>(bytes.size()), input.FilePosition());
     if (reader.InputExhausted) {
       scanner.ScanWaiting();
       scanner.EndCarriedLine();

@@ -6,8 +6,8 @@ void RunProgress::ShowRefills(std::int64_t upTo) {
   ShowRepeats();
   for (; next_ < waiting_.size() && waiting_[next_].start <= upTo; ++next_) {
     const Refill& refill = waiting_[next_];
-    show_(texts_.Text(refill.start, refill.size), refill.start, refill.size);
-    shownEnd_ = refill.end;
+    show_(texts_.Text(refill.shown, refill.size), refill.shown, refill.size);
+    shownEnd_ = refill.shownEnd;
     shownSize_ = refill.size;
     recordText_ = nullptr;  // the texts' one string now holds the refill's
   }

@@ -26,18 +26,23 @@ class RunProgress {
   bool Showing() const { return static_cast<bool>(show_); }
 
   // A refill from `start` with the size asked for it; `now` before a read
-  // that may wait, so that the text is up while it waits.
-  void Refilling(std::int64_t start, std::int64_t size, bool now) {
+  // that may wait, so that the text is up while it waits. `fileAt`, where
+  // the file itself stands when that is not `start` (a compressed log), is
+  // the position shown; else -1.
+  void Refilling(std::int64_t start, std::int64_t size, bool now, std::int64_t fileAt = -1) {
     if (!show_) return;
-    waiting_.push_back({start, start, size});
+    const std::int64_t shown = fileAt >= 0 ? fileAt : start;
+    waiting_.push_back({start, shown, shown, size});
     if (now) ShowAll();
   }
 
-  void Refilled(std::int64_t count) {
+  // The refill brought `count` bytes; `fileAt` as for Refilling, after it.
+  void Refilled(std::int64_t count, std::int64_t fileAt = -1) {
     if (!show_) return;
     // Empty when the refill was shown before its read: the record's text
     // was forgotten then.
-    (waiting_.empty() ? shownEnd_ : waiting_.back().end) += count;
+    std::int64_t& end = waiting_.empty() ? shownEnd_ : waiting_.back().shownEnd;
+    end = fileAt >= 0 ? fileAt : end + count;
   }
 
   // A record for the line that ends at `lineEnd` (a log offset; the end of
@@ -61,7 +66,9 @@ class RunProgress {
 
  private:
   struct Refill {
-    std::int64_t start, end, size;
+    std::int64_t start;             // in the log's text, to order it among the records
+    std::int64_t shown, shownEnd;  // the positions its texts show
+    std::int64_t size;
   };
 
   void ShowRefills(std::int64_t upTo);

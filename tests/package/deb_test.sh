@@ -64,7 +64,8 @@ for deb in "$extract_deb" "$window_deb"; do
   [ "$(dpkg-deb -f "$deb" Source)" = corvalen ] || fail "$deb: source package"
 done
 extract_depends=$(dpkg-deb -f "$extract_deb" Depends | sed 's/ ([^)]*)//g')
-[ "$extract_depends" = "libc6, libgcc-s1, libstdc++6" ] || fail "the extractor depends on: $extract_depends"
+# zlib: gzip logs are read as their text.
+[ "$extract_depends" = "libc6, libgcc-s1, libstdc++6, zlib1g" ] || fail "the extractor depends on: $extract_depends"
 window_depends=$(dpkg-deb -f "$window_deb" Depends)
 case "$window_depends" in *"libqt6widgets6 "*) ;; *) fail "the window lacks Qt's widgets: $window_depends" ;; esac
 # Qt's public interface only: no dependency on one exact Qt build.
@@ -122,7 +123,7 @@ ldd "$root/usr/bin/corvalen-extract" > "$work/ldd-extract" 2>&1 || { cat "$work/
 ! grep -Ei 'not found|qt|libx|libgl|wayland' "$work/ldd-extract" || fail "the extractor's libraries"
 
 zcat "$root/usr/share/man/man1/corvalen-extract.1.gz" | grep -q '^\.TH "corvalen-extract" "1"' || fail "manual page"
-for text in 'zcat log.*gz | corvalen-extract - out' 'line-end' 'SIGPIPE'; do
+for text in 'jdedebug_4711.*gz out' 'zstdcat log.*zst | corvalen-extract - out' 'line-end' 'SIGPIPE'; do
   zcat "$root/usr/share/man/man1/corvalen-extract.1.gz" | grep -q -- "$text" || fail "the manual lacks $text"
 done
 head -n 1 "$root/usr/share/doc/corvalen-extract/copyright" |
@@ -141,6 +142,10 @@ cmp "$work/out" "$work/expected-out" || fail "the statements file"
 gzip -c "$work/log" | zcat | "$extract" --stats --line-end=lf - - > "$work/piped" 2> "$work/stats"
 printf 'UPDATE TESTDTA.F1 SET A=1;\nDELETE FROM TESTDTA.F2;\n' | cmp - "$work/piped" || fail "the statements through pipes"
 grep -q '^corvalen-extract: 2 statements written, 0 cut, ' "$work/stats" || fail "--stats: $(cat "$work/stats")"
+# A gzip log by name, through the zlib the package depends on.
+gzip -c "$work/log" > "$work/log.1.gz"
+"$extract" "$work/log.1.gz" "$work/out-gz" || fail "the gzip log"
+cmp "$work/out-gz" "$work/expected-out" || fail "the gzip log's statements"
 
 # The window's package, unpacked: its metadata validated as software
 # centres and desktops read it.
