@@ -115,22 +115,22 @@ std::string ZshCompletion() {
       value = ":" + Escaped(Lower(option.value), "\\:") + ":" + action;
     }
     const std::string equals = option.value != nullptr ? "=" : "";
-    std::string spec;
+    std::string argument;
     if (option.shortName != nullptr) {
       // Either name, and not both; help and version take nothing else.
       const std::string exclusive = EndsReading(option) ? "- *"
                                                         : std::string(option.shortName) + " " + option.name;
-      spec = ShellQuoted("(" + exclusive + ")") + "{" + option.shortName + "," + option.name + equals + "}" +
+      argument = ShellQuoted("(" + exclusive + ")") + "{" + option.shortName + "," + option.name + equals + "}" +
              ShellQuoted(about + value);
     } else if (EndsReading(option)) {
-      spec = ShellQuoted("(- *)" + std::string(option.name) + equals + about + value);
+      argument = ShellQuoted("(- *)" + std::string(option.name) + equals + about + value);
     } else if (option.value == nullptr) {
-      spec = ShellQuoted(option.name + about);
+      argument = ShellQuoted(option.name + about);
     } else {
       // Given again, the last counts: offered again.
-      spec = ShellQuoted("*" + std::string(option.name) + equals + about + value);
+      argument = ShellQuoted("*" + std::string(option.name) + equals + about + value);
     }
-    text += " \\\n  " + spec;
+    text += " \\\n  " + argument;
   }
   int place = 0;
   for (const Operand& operand : OperandTable())
