@@ -15,6 +15,7 @@
 #include "ProcessStart.h"
 #include "QuotedName.h"
 #include "StatementsFile.h"
+#include "StreamStart.h"
 
 namespace corvalen {
 namespace {
@@ -76,8 +77,14 @@ std::unique_ptr<InputFile> GuardedFiles::OpenInput(const std::string& path) {
   const int fd = path == kStandardStreamName ? 0 : StandardDescriptorNamed(path);
   if (fd >= 0 && ClosedAtStart(fd)) throw FileRefusal("Cannot open", path, kBadDescriptor);
   std::unique_ptr<InputFile> input = FileSystemWrapper::OpenInput(path);
-  const std::optional<std::string> start = input->Peek(kCompressedMagicLength);
-  if (const CompressedFormat* format = start ? CompressedFormatOf(*start) : nullptr) {
+  std::optional<std::string> start = input->Peek(kCompressedMagicLength);
+  if (!start) {
+    // A pipe's first bytes cannot be looked at without taking them: the
+    // statements file waits for them (or the stream's end) to be created.
+    start = ReadStreamStart(*input);
+    input = std::make_unique<ReplayedStartInput>(std::move(input), *start);
+  }
+  if (const CompressedFormat* format = CompressedFormatOf(*start)) {
     // Rotated logs are gzip files: read as the text they hold.
     if (format->ReadHere) return std::make_unique<GzipInput>(std::move(input));
     // Appended piece by piece: GCC 12 at -O3 takes "text" + a temporary

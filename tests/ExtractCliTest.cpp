@@ -787,7 +787,8 @@ TEST_F(ExtractCli, AStandardStreamClosedAtTheStartIsABadDescriptor) {
   EXPECT_EQ(open.out, "UPDATE TESTDTA.F1 SET A=1;\r\n");
 }
 
-// A compressed log on standard input is refused as one given by name.
+// A compressed log on standard input, redirected from a file or through a
+// pipe, or a named pipe, is read or refused as one given by name.
 TEST_F(ExtractCli, ACompressedLogOnStandardInputIsReadOrRefusedAsByName) {
   const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
   Write(Path("log.gz"), testing::Gzip(log));
@@ -800,6 +801,38 @@ TEST_F(ExtractCli, ACompressedLogOnStandardInputIsReadOrRefusedAsByName) {
   EXPECT_EQ(r.err, "corvalen-extract: Cannot open input file '-': it is compressed with zstd, not a text log; "
                    "read it with: zstdcat | corvalen-extract - '" + Path("out3") + "'\n");
   EXPECT_FALSE(fs::exists(Path("out3")));
+
+  // Through pipes, whose first bytes the extractor must take to look at.
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += kLead + "UPDATE TESTDTA.F1 SET A=" + std::to_string(i) + "\n";
+  Write(Path("many.gz"), testing::Gzip(many.substr(0, 300000)) + testing::Gzip(many.substr(300000)));
+  Write(Path("many"), many);
+  ASSERT_EQ(Extract({Path("many"), Path("plain.sql")}).status, 0);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"a pipe", R"(cat "$1" | "$0" - "$2")"},
+      {"a pipe that gives a byte at a time first", R"({ head -c 1 "$1"; sleep 0.2; tail -c +2 "$1"; } | "$0" - "$2")"},
+      {"a named pipe", R"(cat "$1" > "$3" & "$0" "$3" "$2"; status=$?; wait; exit $status)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path("piped.sql"));
+    r = Shell(c.script, {Path("many.gz"), Path("piped.sql"), Path("fifo")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string piped = ReadAll(Path("piped.sql"));
+    EXPECT_TRUE(piped == ReadAll(Path("plain.sql"))) << piped.size() << " bytes";
+    r = Shell(c.script, {Path("log.zst"), Path("out4"), Path("fifo")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("it is compressed with zstd, not a text log"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path("out4")));
+  }
+  // A text log through a pipe loses nothing to the look at its start.
+  r = Shell(R"(cat "$1" | "$0" - "$2")", {Path("many"), Path("piped.sql")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadAll(Path("piped.sql")) == ReadAll(Path("plain.sql")));
 }
 
 // Short of memory (`ulimit -v`), the run fails before the statements file

@@ -1,5 +1,7 @@
 #include "CompressedLog.h"
 
+#include <algorithm>
+
 namespace corvalen {
 namespace {
 
@@ -29,6 +31,18 @@ const CompressedFormat* CompressedFormatOf(std::string_view start) {
     return &magic.Format;
   }
   return nullptr;
+}
+
+bool MayBeginCompressed(std::string_view start) {
+  if (start.size() >= kCompressedMagicLength) return false;
+  for (const Magic& magic : kMagics) {
+    const std::size_t common = std::min(start.size(), magic.Bytes.size());
+    if (start.substr(0, common) != magic.Bytes.substr(0, common)) continue;
+    // Whole and told: nothing more to wait for, but bzip2's block size.
+    if (start.size() < magic.Bytes.size() || (magic.Bytes == "BZh" && start.size() == magic.Bytes.size()))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace corvalen

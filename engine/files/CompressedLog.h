@@ -19,4 +19,9 @@ inline constexpr std::size_t kCompressedMagicLength = 6;
 // gzip, zstd, xz, bzip2 or zip; nullptr for any other file.
 const CompressedFormat* CompressedFormatOf(std::string_view start);
 
+// Whether `start`, fewer than kCompressedMagicLength first bytes, may still
+// grow into the magic of a compressed format: a stream's reader waits for
+// more only then, so a text log is never held up for bytes it needs not.
+bool MayBeginCompressed(std::string_view start);
+
 }  // namespace corvalen

@@ -43,11 +43,18 @@ check through-a-link 1 'ln through-a-link.log link.log; x link.log - >> through-
 check stdin-to-file 0 'x - stdin-to-file.sql < stdin-to-file.log'
 check stdout-to-file 0 'x stdout-to-file.log - > stdout-to-file.sql'
 check both-to-file 0 'x - - < both-to-file.log > both-to-file.sql'
-for name in stdin-to-file stdout-to-file both-to-file; do
+# A gzip log through a pipe is read; a zstd one is refused, nothing created.
+check gzip-through-a-pipe 0 'gzip -c gzip-through-a-pipe.log | x - gzip-through-a-pipe.sql'
+check zstd-through-a-pipe 1 '{ printf "\050\265\057\375\004\000"; cat zstd-through-a-pipe.log; } | x - zstd-through-a-pipe.sql'
+if [ -e zstd-through-a-pipe.sql ] || ! grep -q 'compressed with zstd' zstd-through-a-pipe.err; then
+  echo "zstd-through-a-pipe: not refused before the statements file was created: $(cat zstd-through-a-pipe.err)"
+  failures=$((failures + 1))
+fi
+for name in stdin-to-file stdout-to-file both-to-file gzip-through-a-pipe; do
   if [ "$(od -An -tx1 <"$name.sql")" != "$records" ]; then
     echo "$name: the statements file is not the log's records"
     failures=$((failures + 1))
   fi
 done
-echo "7 cases, $failures failures"
+echo "9 cases, $failures failures"
 [ "$failures" = 0 ]
