@@ -4,7 +4,7 @@
 # prints a table of times and ratios (also left in $DIR/results.md).
 #
 #   bench/run.sh [--quick | --case SIZE SHARE EOL ...] [--runs N] [--rounds R] [--peer-runs N]
-#                [--no-peers] [--baseline BIN] [--cold N] [--dir DIR]
+#                [--no-peers] [--baseline BIN] [--cold N] [--gzip] [--many] [--dir DIR]
 #
 #   (nothing) 1 GiB logs with 1, 8, 30 and 100 % statements, LF and CR LF:
 #             eight logs, about 40 minutes (sed and rg take minutes each on
@@ -26,6 +26,10 @@
 #   --cold N  then N runs each, in turn, of cat and corvalen-extract --progress none
 #             (and the baseline) on the 8 % LF log (or the first log) with the page cache
 #             dropped before every run; needs root (/proc/sys/vm/drop_caches)
+#   --gzip    then the 8 % LF log gzip-compressed: read by name, through
+#             zcat, and by zgrep (in the whole set without --case or --quick)
+#   --many    then 16 logs of 64 MiB (8 %, LF) in one run, against one run
+#             per log (in the whole set too)
 #   --dir DIR where logs, outputs and the build go (default
 #             /tmp/corvalen-bench; about 9 GiB for the whole set)
 #
@@ -41,6 +45,8 @@ PEER_RUNS=1
 PEERS_ON=1
 BASELINE=
 COLD=0
+GZIP=0
+MANY=0
 CASES=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -52,15 +58,18 @@ while [ $# -gt 0 ]; do
     --peer-runs) PEER_RUNS=$2; shift ;;
     --no-peers) PEERS_ON=0 ;;
     --cold) COLD=$2; shift ;;
+    --gzip) GZIP=1 ;;
+    --many) MANY=1 ;;
     --baseline) BASELINE=$(realpath "$2"); shift ;;
     --dir) DIR=$2; shift ;;
-    *) echo "usage: $0 [--quick | --case SIZE SHARE EOL ...] [--runs N] [--rounds R] [--peer-runs N] [--no-peers] [--baseline BIN] [--cold N] [--dir DIR]" >&2
+    *) echo "usage: $0 [--quick | --case SIZE SHARE EOL ...] [--runs N] [--rounds R] [--peer-runs N] [--no-peers] [--baseline BIN] [--cold N] [--gzip] [--many] [--dir DIR]" >&2
       exit 2 ;;
   esac
   shift
 done
 TOOLS="hyperfine dd cat wc script python3 cmake ninja"
 [ "$PEERS_ON" = 1 ] && TOOLS="$TOOLS rg grep sed"
+[ "$GZIP" = 1 ] && TOOLS="$TOOLS gzip zcat zgrep"
 for tool in $TOOLS; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
 done
@@ -92,10 +101,10 @@ cmake --build "$BUILD" --target $TARGETS >"$DIR/build.log" 2>&1 || { cat "$DIR/b
 
 # Logs are made once per seed and kept; the generator prints how many
 # statements the defaults should find in each.
-make_log() {  # name size share eol
+make_log() {  # name size share eol [seed]
   local log=$DIR/logs/$1.log
   if [ ! -s "$log" ] || [ ! -s "$log.count" ]; then
-    "$BIN/corvalen-loggen" --size "$2" --share "$3" --eol "$4" --seed 1 "$log" >"$log.count"
+    "$BIN/corvalen-loggen" --size "$2" --share "$3" --eol "$4" --seed "${5:-1}" "$log" >"$log.count"
   fi
   echo "$log"
 }
@@ -213,7 +222,9 @@ bench_case() {  # name size share eol
   rm -f "$DIR/expected.txt"
 }
 
-if [ ${#CASES[@]} -eq 0 ]; then
+# Nothing asked: the whole set. --gzip or --many alone: only those.
+if [ ${#CASES[@]} -eq 0 ] && [ "$GZIP$MANY" = 00 ]; then
+  GZIP=1 MANY=1
   for size in 1G; do
     for share in 1 8 30 100; do
       for eol in lf crlf; do
@@ -234,13 +245,15 @@ for ((i = 0; i < ${#CASES[@]}; i += 3)); do
   [ "$PEERS_ON" = 1 ] && files=$files,$DIR/json/$name-peers.json
   summary+=("$name=$files")
 done
-{ echo "### All logs"; echo; python3 "$ROOT/bench/table.py" --summary "${summary[@]}"; } | tee -a "$RESULTS"
+[ ${#summary[@]} -eq 0 ] ||
+  { echo "### All logs"; echo; python3 "$ROOT/bench/table.py" --summary "${summary[@]}"; } | tee -a "$RESULTS"
 
 # Cold: the disk is the limit. Each run reads the log from the disk, its
 # pages dropped from the cache first; the output goes to a fresh file.
 if [ "$COLD" -gt 0 ]; then
   # The 8 % LF log when it was timed, else the first.
-  name=$(echo "${CASES[0]}" | tr MGK mgk)-${CASES[1]}-${CASES[2]}
+  name=1g-8-lf
+  [ ${#CASES[@]} -gt 0 ] && name=$(echo "${CASES[0]}" | tr MGK mgk)-${CASES[1]}-${CASES[2]}
   [ -s "$DIR/json/1g-8-lf.r1.json" ] && [ -s "$DIR/logs/1g-8-lf.log" ] && name=1g-8-lf
   log=$DIR/logs/$name.log
   out=$DIR/out/result.txt
@@ -257,6 +270,48 @@ if [ "$COLD" -gt 0 ]; then
     echo "note: the cold runs failed (dropping the page cache needs root); see $DIR/json/$name-cold.txt" >&2
   fi
   rm -f "$out"
+fi
+
+# The same log gzip-compressed (made once, gzip's default level): read by
+# name, through zcat and a pipe, and by zgrep; each row's statements checked.
+if [ "$GZIP" = 1 ]; then
+  log=$(make_log 1g-8-lf 1G 8 lf)
+  [ -s "$log.gz" ] || gzip -c "$log" >"$log.gz"
+  out=$DIR/out/result.txt
+  "$BIN/corvalen-extract" --progress none "$log" "$DIR/expected.txt"
+  in_rounds 1g-8-lf-gzip "$ROUNDS" --warmup 1 --min-runs 3 --max-runs "$RUNS" --prepare "rm -f $out" \
+    -n "zcat" "zcat $log.gz" \
+    -n "extract LOG.gz" "$BIN/corvalen-extract --progress none $log.gz $out" \
+    -n "zcat LOG.gz, piped to extract -" "sh -c 'zcat $log.gz | $BIN/corvalen-extract --progress none - $out'" \
+    -n "zgrep -E" "sh $PEERS/zgrep.sh $log.gz $out" || { cat "$DIR/json/1g-8-lf-gzip.txt" >&2; exit 1; }
+  rm -f "$out"
+  "$BIN/corvalen-extract" --progress none "$log.gz" "$out"
+  cmp -s "$out" "$DIR/expected.txt" || { echo "FAILED: the statements of $log.gz differ from $log's" >&2; FAILED=1; }
+  sh "$PEERS/zgrep.sh" "$log.gz" "$out"
+  [ "$(wc -l <"$out")" -eq "$(cat "$log.count")" ] || { echo "FAILED: zgrep selects another number of lines" >&2; FAILED=1; }
+  rm -f "$out" "$DIR/expected.txt"
+  python3 "$ROOT/bench/table.py" --rows "1g-8-lf.log.gz ($(stat -c %s "$log.gz") bytes compressed, $(cat "$log.count") statements)" \
+    "extract LOG.gz" "$DIR/json/1g-8-lf-gzip".r*.json | tee -a "$RESULTS"
+fi
+
+# Sixteen logs of 64 MiB, as a server's processes leave them: one run over
+# all of them against a run per log, the same statements from both.
+if [ "$MANY" = 1 ]; then
+  many=()
+  for i in $(seq 1 16); do many+=("$(make_log "64m-8-lf-$i" 64M 8 lf "$i")"); done
+  out=$DIR/out/result.txt
+  in_rounds 16x64m "$ROUNDS" --warmup 1 --min-runs 3 --max-runs "$RUNS" --prepare "rm -f $out" \
+    -n "cat, 16 logs" "cat ${many[*]}" \
+    -n "extract -o OUT 16 logs" "$BIN/corvalen-extract --progress none -o $out ${many[*]}" \
+    -n "extract, one run per log" "sh -c 'for log in ${many[*]}; do $BIN/corvalen-extract --progress none \$log -; done >$out'" \
+    || { cat "$DIR/json/16x64m.txt" >&2; exit 1; }
+  rm -f "$out"
+  "$BIN/corvalen-extract" --progress none -o "$out" "${many[@]}"
+  for log in "${many[@]}"; do "$BIN/corvalen-extract" --progress none "$log" -; done >"$DIR/expected.txt"
+  cmp -s "$out" "$DIR/expected.txt" || { echo "FAILED: one run over 16 logs differs from a run per log" >&2; FAILED=1; }
+  rm -f "$out" "$DIR/expected.txt"
+  python3 "$ROOT/bench/table.py" --rows "16 logs of 64 MiB (8 %, LF)" "extract -o OUT 16 logs" \
+    "$DIR/json/16x64m".r*.json | tee -a "$RESULTS"
 fi
 
 # Peak memory: independent of the log's size and of its lines' length.

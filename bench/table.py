@@ -153,7 +153,26 @@ def cold(paths, warm_paths=()):
         print("\n".join(verdicts) + "\n")
 
 
+def rows(title, first, paths):
+    """Any rows, each against the first: what another way of doing the same
+    job costs (the logs compressed, or many logs)."""
+    results, median = load(paths)
+    base = median(first)
+    print(f"#### {title}\n")
+    print(f"| command | median ms | mean ± σ ms | user + sys ms | runs | × {first} | × {first}, processor time |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for name, r in results.items():
+        print(f"| {name} | {median(name) * 1000:.0f} | {r['mean'] * 1000:.0f} ± {(r['stddev'] or 0) * 1000:.0f} "
+              f"| {cpu_mean(results, name) * 1000:.0f} | {len(r['times'])} | {median(name) / base:.2f} "
+              f"| {cpu_mean(results, name) / cpu_mean(results, first):.2f} |")
+    print()
+
+
 def main():
+    if sys.argv[1] == "--rows":
+        # --rows TITLE FIRST JSON...
+        rows(sys.argv[2], sys.argv[3], sys.argv[4:])
+        return
     if sys.argv[1] == "--cold":
         # --cold COLD.json... [--warm WARM.json...]
         args = sys.argv[2:]

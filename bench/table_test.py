@@ -142,5 +142,19 @@ class Cold(TableCase):
                               f"({none_warm * 1000:.0f} ms): **{ratio}** (goal ≤ 1.1, by wall clock: {verdict})", out)
 
 
+class Rows(TableCase):
+    """Other ways of doing one job, each row against the one named first,
+    a row timed in two rounds counted once."""
+
+    def test_each_row_against_the_first_by_median_and_processor_time(self):
+        first = self.write("gz.r1.json", [result("extract LOG.gz", [2.0, 2.2, 2.4], 2.0, 0.2),
+                                          result("zgrep -E", [6.0, 6.6, 6.0], 6.0, 0.6)])
+        second = self.write("gz.r2.json", [result("extract LOG.gz", [2.2], 2.0, 0.2)])
+        out = subprocess.run([sys.executable, os.path.join(HERE, "table.py"), "--rows", "a log", "extract LOG.gz",
+                              first, second], capture_output=True, text=True, check=True).stdout
+        self.assertIn("| extract LOG.gz | 2200 | 2200 ± 163 | 2200 | 4 | 1.00 | 1.00 |", out)
+        self.assertIn("| zgrep -E | 6000 | 6200 ± 346 | 6600 | 3 | 2.73 | 3.00 |", out)
+
+
 if __name__ == "__main__":
     unittest.main()
