@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "QuotedName.h"
 #ifdef _WIN32
@@ -22,7 +23,9 @@ constexpr const char* kDescription =
     "Copies the INSERT, UPDATE and DELETE statements recorded in the debug log\n"
     "INPUT to the statements file OUTPUT, one per line, each followed by the\n"
     "separator and the line end. OUTPUT is created anew. \"-\" as INPUT reads\n"
-    "standard input, as OUTPUT writes standard output.\n";
+    "standard input, as OUTPUT writes standard output. With -o, every operand\n"
+    "is a LOG, each read in turn into the one statements file OUTPUT:\n"
+    "  corvalen-extract --stats -o all.sql jdedebug_*.log\n";
 
 #ifdef _WIN32
 constexpr const char* kFooter =
@@ -175,6 +178,13 @@ const std::vector<Option>& OptionTable() {
          "write their logs in on most servers) or *utf-8*, where each byte that is no part of a character "
          "becomes U+FFFD and one warning says how many there were.",
          [](Arguments& a, const std::string& v) { a.encoding = v; }},
+        {"--output", "-o", kFileValue, {}, "",
+         "the statements file; every operand is then a LOG, read in the order given (- for standard output)",
+         nullptr,
+         "The statements file, written as _OUTPUT_ is (*-* for standard output); every operand is then a log, "
+         "each read in turn in the order given, its statements after those of the log before it. All the logs "
+         "are opened and checked before _OUTPUT_ is created; *-* may stand for one of them.",
+         [](Arguments& a, const std::string& v) { a.output = v; }},
         {"--quiet", "-q", nullptr, {}, "", "no warnings and no progress (errors are still told)", nullptr,
          "No warnings and no progress. Failures are still told.",
          [](Arguments& a, const std::string&) { a.quiet = true; }},
@@ -196,6 +206,7 @@ const std::vector<Operand>& OperandTable() {
   static const std::vector<Operand> operands = {
       {"INPUT", "the debug log (- for standard input)"},
       {"OUTPUT", "the statements file (- for standard output)"},
+      {"LOG...", "with -o: the debug logs, in the order they are read (- for standard input, once)"},
   };
   return operands;
 }
@@ -248,7 +259,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Arguments& argu
         std::find(option->choices.begin(), option->choices.end(), value) == option->choices.end()) {
       return "option " + QuotedName(name) + " takes " + Words(option->choices) + ", not " + QuotedName(value);
     }
-    if (option->value != nullptr && option->choices.empty()) {
+    if (option->value != nullptr && option->choices.empty() && option->value != kFileValue) {
       if (std::string_view(option->name) == "--position") position = value;
 #ifdef _WIN32
       // Compared with the log's bytes, which are the ANSI code page's: a
@@ -268,18 +279,35 @@ std::string ParseArguments(const std::vector<std::string>& args, Arguments& argu
   if (arguments.jsonl) {
     arguments.rules.JsonEncoding = arguments.encoding == "utf-8" ? TextEncoding::Utf8 : TextEncoding::Windows1252;
   }
+  if (arguments.output) {
+    if (operands.empty()) return "LOG is missing";
+    bool standardInput = false;
+    for (const std::string* log : operands) {
+      // Read to its end by the first, it would be empty to the second.
+      if (*log == "-" && std::exchange(standardInput, true))
+        return "'-' is given as a LOG twice: standard input is read once";
+      arguments.logs.push_back(*log);
+    }
+    arguments.texts.InputFileName = arguments.logs.front();
+    arguments.texts.OutputFileName = *arguments.output;
+    return {};
+  }
   if (operands.size() > 2) return "unexpected argument " + QuotedName(*operands[2]);
   if (operands.empty()) return "INPUT and OUTPUT are missing";
   if (operands.size() == 1) return "OUTPUT is missing";
   arguments.texts.InputFileName = *operands[0];
   arguments.texts.OutputFileName = *operands[1];
+  arguments.logs = {arguments.texts.InputFileName};
   return {};
 }
 
 std::string HelpText() {
+  // The two forms: the operands as given, and the logs that --output takes.
   std::string text = std::string("Usage: ") + kProgram + " [OPTIONS]";
-  for (const Operand& operand : OperandTable()) text += std::string(" ") + operand.name;
-  text += "\n\n";
+  std::string several = std::string("       ") + kProgram + " [OPTIONS] -o OUTPUT";
+  for (const Operand& operand : OperandTable())
+    (std::string_view(operand.name).ends_with("...") ? several : text) += std::string(" ") + operand.name;
+  text += "\n" + several + "\n\n";
   text += kDescription;
   text += "\nArguments:\n";
   for (const Operand& operand : OperandTable()) Wrap(text, std::string("  ") + operand.name, WordsOf(operand.help));
