@@ -99,7 +99,7 @@ std::unique_ptr<InputFile> MemoryFileSystem::OpenInput(const std::string& path) 
     throw FileError("Cannot open \"" + path + "\": No such file or directory");
   const auto named = Logs.find(path);
   auto file = std::make_unique<MemoryInputFile>(named != Logs.end() ? &named->second : &Log, path);
-  file->FailingRead = FailingRead;
+  if (FailingLog.empty() || FailingLog == path) file->FailingRead = FailingRead;
   file->ReadPiece = ReadPiece;
   if (BeforeRead) file->BeforeRead = [this](int read, std::string&) { BeforeRead(read); };
   return std::make_unique<TrackedInput>(std::move(file), InputOpen, &InputsOpen, &MostInputsOpen);

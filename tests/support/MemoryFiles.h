@@ -81,6 +81,7 @@ class MemoryFileSystem final : public FileSystem {
   // These names do not open, as a missing file.
   std::vector<std::string> Missing;
   int FailingRead = -1;                                 // this read throws FileError
+  std::string FailingLog;                               // set: of this log only
   std::function<void(int read)> BeforeRead;             // called before every read
   std::size_t ReadPiece = SIZE_MAX;                     // bytes a read gives at most
   bool FailOpenInput = false;
