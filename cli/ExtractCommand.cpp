@@ -166,7 +166,8 @@ class ExtractOutcomes final : public GoFrontEnd {
 
   ProgressReceiver Progress() override { return printer_.Callback(); }
 
-  // Told once all is done, as for one log: warnings, then the numbers.
+  // Each log's numbers wait for the end, where they are told as one log's
+  // are: the warnings first, then the lines of --stats.
   void LogFinished(const RunStats& stats) override {
     const auto now = std::chrono::steady_clock::now();
     done_.push_back({stats, std::chrono::duration<double>(now - logStart_).count()});
@@ -200,6 +201,12 @@ class ExtractOutcomes final : public GoFrontEnd {
   }
 
   int Status() const { return status_; }
+
+  // Once the files are closed: what a signal stopped, in one line.
+  void TellInterruption(int signal) const {
+    WriteAll(STDERR_FILENO, std::string(kProgram) + ": " +
+                                InterruptedText(signal, outputCreated_ ? outputPath_ : std::string()) + "\n");
+  }
 
  private:
   struct LogDone {
@@ -240,15 +247,6 @@ class ExtractOutcomes final : public GoFrontEnd {
            Plural(stats.BytesRead, "byte") + " read, " + time;
   }
 
- public:
-
-  // Once the files are closed: what a signal stopped, in one line.
-  void TellInterruption(int signal) const {
-    WriteAll(STDERR_FILENO, std::string(kProgram) + ": " +
-                                InterruptedText(signal, outputCreated_ ? outputPath_ : std::string()) + "\n");
-  }
-
- private:
   ProgressPrinter printer_;
   const StandardStreamFiles& files_;
   bool quiet_;
