@@ -1208,6 +1208,17 @@ TEST_F(ExtractCli, DashStandsForOneOfSeveralLogs) {
   }
   EXPECT_EQ(ReadAll(Path("b.log")), kLead + "DELETE FROM TESTDTA.F2\n");
   EXPECT_EQ(ReadAll(Path("in.log")), kLead + "UPDATE TESTDTA.F9 SET A=1\n");
+  // A pipe's size is not known: the progress names each log, and no total.
+  const ProcessResult r = Shell(R"(cat "$3" | "$0" --progress=lines -o "$4" "$1" - "$2")",
+                                {Path("a.log"), Path("b.log"), Path("in.log"), Path("out.sql")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.err);
+  std::set<std::string> heads;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.find("of all"), std::string::npos) << line;
+    heads.insert(line.substr(0, line.rfind(' ')));
+  }
+  EXPECT_EQ(heads, (std::set<std::string>{"1/3 " + Path("a.log"), "2/3 -", "3/3 " + Path("b.log")})) << r.err;
 }
 
 // On a terminal of 40 columns, several logs with long names: the line names
