@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # corvalen-extract.exe with its standard handles redirected by the shell that
 # starts it, the way Wine hands them over: the log on standard input and a
-# statements file of the same name, or the log appended to itself through
-# standard output, must be refused with the log untouched; other files
+# statements file of the same name, or the log (one of several, too)
+# appended to itself through standard output, must be refused with the log
+# untouched; other files
 # through the same handles are read and written.
 # Usage: standard-handles.sh WINDOWS_EXTRACT [RUNNER...]
 set -euo pipefail
@@ -39,15 +40,19 @@ check stdin-as-output 1 'x --force - stdin-as-output.log < stdin-as-output.log'
 check appended-to-itself 1 'x appended-to-itself.log - >> appended-to-itself.log'
 check through-both 1 'x - - < through-both.log >> through-both.log'
 check through-a-link 1 'ln through-a-link.log link.log; x link.log - >> through-a-link.log'
+# One of several logs: the second, or the one on standard input.
+check second-of-several 1 'cp log first.log; x -o - first.log second-of-several.log >> second-of-several.log'
+check stdin-of-several 1 'cp log first.log; x -o - first.log - < stdin-of-several.log >> stdin-of-several.log'
 # Other files through the same handles.
 check stdin-to-file 0 'x - stdin-to-file.sql < stdin-to-file.log'
 check stdout-to-file 0 'x stdout-to-file.log - > stdout-to-file.sql'
 check both-to-file 0 'x - - < both-to-file.log > both-to-file.sql'
-for name in stdin-to-file stdout-to-file both-to-file; do
+check several-to-file 0 'x -o - - < several-to-file.log > several-to-file.sql'
+for name in stdin-to-file stdout-to-file both-to-file several-to-file; do
   if [ "$(od -An -tx1 <"$name.sql")" != "$records" ]; then
     echo "$name: the statements file is not the log's records"
     failures=$((failures + 1))
   fi
 done
-echo "7 cases, $failures failures"
+echo "10 cases, $failures failures"
 [ "$failures" = 0 ]
