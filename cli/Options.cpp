@@ -24,10 +24,11 @@ constexpr const char* kDescription =
     "INPUT to the statements file OUTPUT, one per line, each followed by the\n"
     "separator and the line end. OUTPUT is created anew. \"-\" as INPUT reads\n"
     "standard input, as OUTPUT writes standard output. With -o, every operand\n"
-    "is a LOG, each read in turn into the one statements file OUTPUT:\n"
-    "  corvalen-extract --stats -o all.sql jdedebug_*.log\n";
+    "is a LOG, each read in turn into the one statements file OUTPUT:\n";
 
 #ifdef _WIN32
+// The command prompt hands "*" over as it is.
+constexpr const char* kSeveralLogs = "  corvalen-extract --stats -o all.sql jdedebug_4711.log jdedebug_4712.log\n";
 constexpr const char* kFooter =
     "Option values, INPUT and OUTPUT are taken as typed, blanks included; an\n"
     "empty value is allowed. Progress, warnings and --stats go to standard\n"
@@ -39,6 +40,7 @@ constexpr const char* kProgressHelp =
     "lines: every progress text on a line of its own\n"
     "none: nothing";
 #else
+constexpr const char* kSeveralLogs = "  corvalen-extract --stats -o all.sql jdedebug_*.log\n";
 constexpr const char* kFooter =
     "Option values, INPUT and OUTPUT are taken byte for byte, blanks included;\n"
     "an empty value is allowed. Progress, warnings and --stats go to standard\n"
@@ -309,6 +311,7 @@ std::string HelpText() {
     (std::string_view(operand.name).ends_with("...") ? several : text) += std::string(" ") + operand.name;
   text += "\n" + several + "\n\n";
   text += kDescription;
+  text += kSeveralLogs;
   text += "\nArguments:\n";
   for (const Operand& operand : OperandTable()) Wrap(text, std::string("  ") + operand.name, WordsOf(operand.help));
   text += "\nOptions:\n";

@@ -374,11 +374,16 @@ TEST_F(ExtractCli, HelpAndVersion) {
          std::vector<std::vector<std::string>>{{flag}, {"a", flag, "--bogus"}, {"--insert", "x", flag}}) {
       const ProcessResult help = Extract(args);
       EXPECT_EQ(help.status, 0) << flag;
-      EXPECT_EQ(help.out.rfind("Usage: corvalen-extract [OPTIONS] INPUT OUTPUT\n", 0), 0u) << help.out;
+      EXPECT_EQ(help.out.rfind("Usage: corvalen-extract [OPTIONS] INPUT OUTPUT\n"
+                               "       corvalen-extract [OPTIONS] -o OUTPUT LOG...\n",
+                               0),
+                0u)
+          << help.out;
       for (const char* option : {"--insert", "--update", "--delete", "--position", "--separator", "--line-end",
                                  "--progress", "--quiet", "--stats", "--version", "-f, --force",
                                  "(default: \"INSERT INTO TESTDTA.F\")", "(default: 29)", "(default: \";\")",
-                                 "--line-end crlf|lf", "Exit status: 0 done, 1 failed, 2 bad usage."})
+                                 "--line-end crlf|lf", "Exit status: 0 done, 1 failed, 2 bad usage.",
+                                 "-o, --output OUTPUT", "corvalen-extract --stats -o all.sql jdedebug_"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
       // Laid out for an 80-column terminal, with no words of a parser's own.
       for (std::size_t at = 0, end; at < help.out.size(); at = end + 1) {
@@ -395,7 +400,8 @@ TEST_F(ExtractCli, HelpAndVersion) {
 #ifdef _WIN32
       for (const char* word : {"in a console", "Ctrl+C", "0xC000013A"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
-      for (const char* word : {"terminal", "SIG"}) EXPECT_EQ(help.out.find(word), std::string::npos) << word;
+      // The command prompt expands no "*".
+      for (const char* word : {"terminal", "SIG", "_*"}) EXPECT_EQ(help.out.find(word), std::string::npos) << word;
 #else
       for (const char* word : {"on a terminal", "SIGPIPE", "SIGINT, SIGTERM and SIGHUP"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
