@@ -70,7 +70,7 @@ std::string BashCompletion() {
     if (option.value == nullptr) continue;
     std::string names = option.name;
     if (option.shortName != nullptr) names += std::string(" | ") + option.shortName;
-    if (option.value == kFileValue) {
+    if (NamesAFile(option)) {
       files += (files.empty() ? "" : " | ") + names;
     } else if (option.choices.empty()) {
       freeText += (freeText.empty() ? "" : " | ") + names;
@@ -115,7 +115,7 @@ std::string ZshCompletion() {
     const std::string about = "[" + Escaped(option.help, "\\]") + "]";
     std::string value;
     if (option.value != nullptr) {
-      const std::string action = option.value == kFileValue ? "_files"
+      const std::string action = NamesAFile(option) ? "_files"
                                  : option.choices.empty()    ? " "
                                                              : "(" + Joined(option.choices) + ")";
       value = ":" + Escaped(Lower(option.value), "\\:") + ":" + action;
@@ -155,7 +155,7 @@ std::string FishCompletion() {
     if (option.shortName != nullptr) text += std::string(" -s ") + (option.shortName + 1);
     text += " -l " + std::string(name.substr(2));
     // -x: a value, no file names; -r -F: a file's name.
-    if (option.value == kFileValue) {
+    if (NamesAFile(option)) {
       text += " -r -F";
     } else if (option.value != nullptr) {
       text += " -x";

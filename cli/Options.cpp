@@ -213,6 +213,10 @@ const std::vector<Operand>& OperandTable() {
   return operands;
 }
 
+bool NamesAFile(const Option& option) {
+  return option.value != nullptr && std::string_view(option.value) == kFileValue;
+}
+
 bool EndsReading(const Option& option) {
   Arguments probe;
   option.apply(probe, {});
@@ -261,7 +265,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Arguments& argu
         std::find(option->choices.begin(), option->choices.end(), value) == option->choices.end()) {
       return "option " + QuotedName(name) + " takes " + Words(option->choices) + ", not " + QuotedName(value);
     }
-    if (option->value != nullptr && option->choices.empty() && option->value != kFileValue) {
+    if (option->value != nullptr && option->choices.empty() && !NamesAFile(*option)) {
       if (std::string_view(option->name) == "--position") position = value;
 #ifdef _WIN32
       // Compared with the log's bytes, which are the ANSI code page's: a

@@ -64,6 +64,10 @@ const std::vector<Operand>& OperandTable();
 // nothing else given with it counts.
 bool EndsReading(const Option& option);
 
+// Whether its value is a file's name (kFileValue). Compared as text: each
+// file may hold a copy of the literal of its own.
+bool NamesAFile(const Option& option);
+
 // Reads the arguments after the program's name into `arguments`. Returns
 // the fault in one line ("unknown option '--pos'"), empty when they are good.
 // Help and version end the reading where they stand. On Windows the texts
