@@ -195,9 +195,12 @@ const std::vector<Option>& OptionTable() {
          "Write over an existing _OUTPUT_ even when it does not look like a statements file of this run.",
          [](Arguments& a, const std::string&) { a.force = true; }},
         {"--stats", nullptr, nullptr, {}, "",
-         "at the end, one line: statements written, statements cut, bytes read, time taken", nullptr,
+         "at the end, one line: statements written, statements cut, bytes read, time taken (with -o, one more "
+         "for each log before it)",
+         nullptr,
          "At the end of a run that succeeded, one line on standard error: the statements written, the "
-         "statements cut, the bytes read and the time taken.",
+         "statements cut, the bytes read and the time taken. With several logs, a line of the same numbers "
+         "for each log, naming it, comes before.",
          [](Arguments& a, const std::string&) { a.stats = true; }},
     };
   }();
