@@ -8,8 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "File.h"
 #include "GoCommand.h"
@@ -90,6 +95,20 @@ std::string Plural(std::int64_t count, const char* noun) {
 
 void Warn(const std::string& text) { WriteAll(STDERR_FILENO, std::string(kProgram) + ": warning: " + text + "\n"); }
 
+// Every log is held open from the check to its turn: a run over more of
+// them than the soft limit of descriptors (often 1024) takes what the hard
+// limit allows. One over still more is refused at the first log that does
+// not open, before anything is created.
+void RaiseOpenFileLimit() {
+#ifndef _WIN32
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &limit);  // a failure leaves the limit as it was
+  }
+#endif
+}
+
 // The Go command's outcomes as lines on standard error and an exit status.
 class ExtractOutcomes final : public GoFrontEnd {
  public:
@@ -98,7 +117,10 @@ class ExtractOutcomes final : public GoFrontEnd {
         files_(files),
         quiet_(args.quiet),
         stats_(args.stats),
-        start_(std::chrono::steady_clock::now()) {}
+        logs_(args.logs),
+        progress_(ShownProgress(args) != ProgressMode::None),
+        start_(std::chrono::steady_clock::now()),
+        logStart_(start_) {}
 
   void Starting(const RunSettings& settings) override {
     outputPath_ = settings.OutputFileName;
@@ -121,8 +143,20 @@ class ExtractOutcomes final : public GoFrontEnd {
       Failure(RefusalMessage(refusal), cause);
       return;
     }
-    const std::string& path = refusal == Refusal::Input ? inputPath_ : outputPath_;
+    const std::string& path = refusal == Refusal::Input ? LogName() : outputPath_;
     Failure(std::string(RefusalMessage(refusal)) + " " + QuotedName(path), cause);
+  }
+
+  void AtLog(std::size_t index) override { index_ = index; }
+
+  void Opened(LogFiles logs) override {
+    if (!Several() || !progress_) return;
+    std::vector<std::int64_t> sizes;
+    for (const InputFile* log : logs) {
+      const std::optional<FileIdentity> identity = log->SizeKnown() ? log->Identity() : std::nullopt;
+      sizes.push_back(identity ? identity->Size : -1);
+    }
+    printer_.Logs(logs_, std::move(sizes));
   }
 
   void Busy(bool busy) override {
@@ -132,31 +166,34 @@ class ExtractOutcomes final : public GoFrontEnd {
 
   ProgressReceiver Progress() override { return printer_.Callback(); }
 
-  void Finished(const RunStats& stats) override {
-    if (!quiet_ && stats.UndecodedBytes > 0) {
-      Warn(Plural(stats.UndecodedBytes, "byte") + " of the log's statements and contexts " +
-           (stats.UndecodedBytes == 1 ? "is" : "are") + " no UTF-8 and became U+FFFD in the JSON records");
-    }
-    if (!quiet_ && stats.RecordsCut > 0) {
-      Warn(Plural(stats.RecordsCut, "statement") + " longer than " + std::to_string(kMaxStatementLength) +
-           " bytes cut to their first " + std::to_string(kMaxStatementLength) + "; the first begins at byte offset " +
-           std::to_string(stats.FirstCutOffset) + " of the log");
-    }
-    if (!quiet_ && stats.Shrunk.To >= 0) {
-      Warn(QuotedName(inputPath_) + " was cut during the run, from " + Plural(stats.Shrunk.From, "byte") + " to " +
-           Plural(stats.Shrunk.To, "byte") + ": statements after the cut may be missing");
-    }
-    if (stats_) {
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-      char time[32];
-      std::snprintf(time, sizeof time, "%.3f s", seconds);
-      WriteAll(STDERR_FILENO, std::string(kProgram) + ": " + Plural(stats.RecordsWritten, "statement") +
-                                  " written, " + std::to_string(stats.RecordsCut) + " cut, " +
-                                  Plural(stats.BytesRead, "byte") + " read, " + time + "\n");
-    }
+  // Each log's numbers wait for the end, where they are told as one log's
+  // are: the warnings first, then the lines of --stats.
+  void LogFinished(const RunStats& stats) override {
+    const auto now = std::chrono::steady_clock::now();
+    done_.push_back({stats, std::chrono::duration<double>(now - logStart_).count()});
+    logStart_ = now;
   }
 
-  void Reading(const InputFile& input) override { printer_.Reading(input); }
+  void Finished(const RunStats& stats) override {
+    if (!Several()) {
+      Warnings(stats, {});
+    } else {
+      for (std::size_t i = 0; i < done_.size(); ++i) Warnings(done_[i].stats, logs_[i]);
+    }
+    if (!stats_) return;
+    if (Several()) {
+      for (std::size_t i = 0; i < done_.size(); ++i)
+        WriteAll(STDERR_FILENO, std::string(kProgram) + ": " + QuotedName(logs_[i]) + ": " +
+                                    StatsText(done_[i].stats, done_[i].seconds) + "\n");
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    WriteAll(STDERR_FILENO, std::string(kProgram) + ": " + StatsText(stats, seconds) + "\n");
+  }
+
+  void Reading(const InputFile& input) override {
+    logStart_ = std::chrono::steady_clock::now();
+    printer_.Reading(input, index_);
+  }
 
   void Failed(const std::string& text) override {
     status_ = 1;
@@ -172,15 +209,58 @@ class ExtractOutcomes final : public GoFrontEnd {
   }
 
  private:
+  struct LogDone {
+    RunStats stats;
+    double seconds;
+  };
+
+  bool Several() const { return logs_.size() > 1; }
+  const std::string& LogName() const { return Several() ? logs_[index_] : inputPath_; }
+
+  // What a run over one log has to warn of; `log` names it when there are
+  // several, where "the log" would not say which.
+  void Warnings(const RunStats& stats, const std::string& log) const {
+    if (quiet_) return;
+    const std::string ofLog = log.empty() ? "the log" : QuotedName(log);
+    if (stats.UndecodedBytes > 0) {
+      Warn(Plural(stats.UndecodedBytes, "byte") + " of " + (log.empty() ? "the log's" : "the") +
+           " statements and contexts " + (log.empty() ? "" : "of " + ofLog + " ") +
+           (stats.UndecodedBytes == 1 ? "is" : "are") + " no UTF-8 and became U+FFFD in the JSON records");
+    }
+    if (stats.RecordsCut > 0) {
+      Warn(Plural(stats.RecordsCut, "statement") + " longer than " + std::to_string(kMaxStatementLength) +
+           " bytes cut to their first " + std::to_string(kMaxStatementLength) + "; the first begins at byte offset " +
+           std::to_string(stats.FirstCutOffset) + " of " + ofLog);
+    }
+    if (stats.Shrunk.To >= 0) {
+      Warn(QuotedName(log.empty() ? inputPath_ : log) + " was cut during the run, from " +
+           Plural(stats.Shrunk.From, "byte") + " to " + Plural(stats.Shrunk.To, "byte") +
+           ": statements after the cut may be missing");
+    }
+  }
+
+  // "12 statements written, 0 cut, 4711 bytes read, 0.012 s"
+  static std::string StatsText(const RunStats& stats, double seconds) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f s", seconds);
+    return Plural(stats.RecordsWritten, "statement") + " written, " + std::to_string(stats.RecordsCut) + " cut, " +
+           Plural(stats.BytesRead, "byte") + " read, " + time;
+  }
+
   ProgressPrinter printer_;
   const StandardStreamFiles& files_;
   bool quiet_;
   bool stats_;
+  std::vector<std::string> logs_;  // as given
+  bool progress_;
   std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point logStart_;  // of the log being read
   int status_ = 0;
   std::string outputPath_;
   std::string inputPath_;
   bool outputCreated_ = false;
+  std::size_t index_ = 0;  // of the log the run is at
+  std::vector<LogDone> done_;
 };
 
 int Extract(int argc, char** argv) {
@@ -196,7 +276,8 @@ int Extract(int argc, char** argv) {
   StandardStreamFiles files(DefaultFileSystem());
   GuardedFiles guarded(files, MakeRunSettings(args.texts, args.rules), args.force);
   ExtractOutcomes outcomes(args, files);
-  GoCommand(args.texts, guarded, outcomes, args.rules);
+  if (args.logs.size() > 1) RaiseOpenFileLimit();
+  GoCommand(args.texts, args.logs, guarded, outcomes, args.rules);
   if (const int signal = InterruptingSignal(); signal != 0) {
     outcomes.TellInterruption(signal);
     EndBySignal(signal);

@@ -104,11 +104,11 @@ std::unique_ptr<InputFile> GuardedFiles::OpenInput(const std::string& path) {
   return input;
 }
 
-std::unique_ptr<OutputFile> GuardedFiles::CreateOutput(const std::string& path, const InputFile& input) {
+std::unique_ptr<OutputFile> GuardedFiles::CreateOutput(const std::string& path, LogFiles logs) {
   const int fd = path == kStandardStreamName ? 1 : StandardDescriptorNamed(path);
   if (fd >= 0 && ClosedAtStart(fd)) throw FileRefusal("Cannot create", path, kBadDescriptor);
   // The log itself is refused underneath, in plainer words than these.
-  if (!force_ && settings_ && path != kStandardStreamName && !NamesTheLog(path, input)) {
+  if (!force_ && settings_ && path != kStandardStreamName && !NamesALog(path, logs)) {
     const std::optional<std::string> start = ExistingFileStart(path, StatementsFileStartLength(*settings_));
     if (start && !start->empty() && !LooksLikeStatementsFile(*start, *settings_))
       throw FileRefusal("Cannot create", path,
@@ -117,7 +117,7 @@ std::unique_ptr<OutputFile> GuardedFiles::CreateOutput(const std::string& path, 
                                                RecordEndText(*settings_) + ")") +
                             ", so it is left as it is; --force writes over it");
   }
-  return FileSystemWrapper::CreateOutput(path, input);
+  return FileSystemWrapper::CreateOutput(path, logs);
 }
 
 }  // namespace corvalen

@@ -22,7 +22,8 @@ class GuardedFiles final : public FileSystemWrapper {
 
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override;
+  using FileSystemWrapper::CreateOutput;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, LogFiles logs) override;
 
  private:
   std::optional<RunSettings> settings_;

@@ -63,13 +63,16 @@ std::string Opening(const char* shell, const char* filesNote) {
 std::string BashCompletion() {
   std::string words;
   std::string freeText;
+  std::string files;
   std::string all;
   for (const Option& option : OptionTable()) {
     all += (all.empty() ? "" : " ") + std::string(option.name);
     if (option.value == nullptr) continue;
     std::string names = option.name;
     if (option.shortName != nullptr) names += std::string(" | ") + option.shortName;
-    if (option.choices.empty()) {
+    if (NamesAFile(option)) {
+      files += (files.empty() ? "" : " | ") + names;
+    } else if (option.choices.empty()) {
       freeText += (freeText.empty() ? "" : " | ") + names;
     } else {
       words += "    " + names + ")\n      COMPREPLY=($(compgen -W " + ShellQuoted(Joined(option.choices)) +
@@ -84,6 +87,7 @@ std::string BashCompletion() {
                      "  case $prev in\n" +
                      words;
   if (!freeText.empty()) text += "    " + freeText + ")\n      return ;;  # free text\n";
+  if (!files.empty()) text += "    " + files + ")\n      _filedir\n      return ;;\n";
   text +=
       "  esac\n"
       "  $split && return\n"
@@ -111,7 +115,9 @@ std::string ZshCompletion() {
     const std::string about = "[" + Escaped(option.help, "\\]") + "]";
     std::string value;
     if (option.value != nullptr) {
-      const std::string action = option.choices.empty() ? " " : "(" + Joined(option.choices) + ")";
+      const std::string action = NamesAFile(option) ? "_files"
+                                 : option.choices.empty()    ? " "
+                                                             : "(" + Joined(option.choices) + ")";
       value = ":" + Escaped(Lower(option.value), "\\:") + ":" + action;
     }
     const std::string equals = option.value != nullptr ? "=" : "";
@@ -133,8 +139,11 @@ std::string ZshCompletion() {
     text += " \\\n  " + argument;
   }
   int place = 0;
-  for (const Operand& operand : OperandTable())
-    text += " \\\n  " + ShellQuoted(std::to_string(++place) + ":" + Escaped(operand.help, "\\:") + ":_files");
+  for (const Operand& operand : OperandTable()) {
+    // "LOG...": as many as are given.
+    const std::string at = std::string_view(operand.name).ends_with("...") ? "*" : std::to_string(++place);
+    text += " \\\n  " + ShellQuoted(at + ":" + Escaped(operand.help, "\\:") + ":_files");
+  }
   return text + "\n";
 }
 
@@ -145,7 +154,12 @@ std::string FishCompletion() {
     text += "complete -c corvalen-extract";
     if (option.shortName != nullptr) text += std::string(" -s ") + (option.shortName + 1);
     text += " -l " + std::string(name.substr(2));
-    if (option.value != nullptr) text += " -x";
+    // -x: a value, no file names; -r -F: a file's name.
+    if (NamesAFile(option)) {
+      text += " -r -F";
+    } else if (option.value != nullptr) {
+      text += " -x";
+    }
     if (!option.choices.empty()) text += " -a '" + Escaped(Joined(option.choices), "\\'") + "'";
     text += " -d '" + Escaped(option.help, "\\'") + "'\n";
   }

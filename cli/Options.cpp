@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "QuotedName.h"
 #ifdef _WIN32
@@ -22,9 +23,12 @@ constexpr const char* kDescription =
     "Copies the INSERT, UPDATE and DELETE statements recorded in the debug log\n"
     "INPUT to the statements file OUTPUT, one per line, each followed by the\n"
     "separator and the line end. OUTPUT is created anew. \"-\" as INPUT reads\n"
-    "standard input, as OUTPUT writes standard output.\n";
+    "standard input, as OUTPUT writes standard output. With -o, every operand\n"
+    "is a LOG, each read in turn into the one statements file OUTPUT:\n";
 
 #ifdef _WIN32
+// The command prompt hands "*" over as it is.
+constexpr const char* kSeveralLogs = "  corvalen-extract --stats -o all.sql jdedebug_4711.log jdedebug_4712.log\n";
 constexpr const char* kFooter =
     "Option values, INPUT and OUTPUT are taken as typed, blanks included; an\n"
     "empty value is allowed. Progress, warnings and --stats go to standard\n"
@@ -36,6 +40,7 @@ constexpr const char* kProgressHelp =
     "lines: every progress text on a line of its own\n"
     "none: nothing";
 #else
+constexpr const char* kSeveralLogs = "  corvalen-extract --stats -o all.sql jdedebug_*.log\n";
 constexpr const char* kFooter =
     "Option values, INPUT and OUTPUT are taken byte for byte, blanks included;\n"
     "an empty value is allowed. Progress, warnings and --stats go to standard\n"
@@ -175,6 +180,13 @@ const std::vector<Option>& OptionTable() {
          "write their logs in on most servers) or *utf-8*, where each byte that is no part of a character "
          "becomes U+FFFD and one warning says how many there were.",
          [](Arguments& a, const std::string& v) { a.encoding = v; }},
+        {"--output", "-o", kFileValue, {}, "",
+         "the statements file; every operand is then a LOG, read in the order given (- for standard output)",
+         nullptr,
+         "The statements file, written as _OUTPUT_ is (*-* for standard output); every operand is then a log, "
+         "each read in turn in the order given, its statements after those of the log before it. All the logs "
+         "are opened and checked before _OUTPUT_ is created; *-* may stand for one of them.",
+         [](Arguments& a, const std::string& v) { a.output = v; }},
         {"--quiet", "-q", nullptr, {}, "", "no warnings and no progress (errors are still told)", nullptr,
          "No warnings and no progress. Failures are still told.",
          [](Arguments& a, const std::string&) { a.quiet = true; }},
@@ -183,9 +195,12 @@ const std::vector<Option>& OptionTable() {
          "Write over an existing _OUTPUT_ even when it does not look like a statements file of this run.",
          [](Arguments& a, const std::string&) { a.force = true; }},
         {"--stats", nullptr, nullptr, {}, "",
-         "at the end, one line: statements written, statements cut, bytes read, time taken", nullptr,
+         "at the end, one line: statements written, statements cut, bytes read, time taken (with -o, one more "
+         "for each log before it)",
+         nullptr,
          "At the end of a run that succeeded, one line on standard error: the statements written, the "
-         "statements cut, the bytes read and the time taken.",
+         "statements cut, the bytes read and the time taken. With several logs, a line of the same numbers "
+         "for each log, naming it, comes before.",
          [](Arguments& a, const std::string&) { a.stats = true; }},
     };
   }();
@@ -196,8 +211,13 @@ const std::vector<Operand>& OperandTable() {
   static const std::vector<Operand> operands = {
       {"INPUT", "the debug log (- for standard input)"},
       {"OUTPUT", "the statements file (- for standard output)"},
+      {"LOG...", "with -o: the debug logs, in the order they are read (- for standard input, once)"},
   };
   return operands;
+}
+
+bool NamesAFile(const Option& option) {
+  return option.value != nullptr && std::string_view(option.value) == kFileValue;
 }
 
 bool EndsReading(const Option& option) {
@@ -248,7 +268,7 @@ std::string ParseArguments(const std::vector<std::string>& args, Arguments& argu
         std::find(option->choices.begin(), option->choices.end(), value) == option->choices.end()) {
       return "option " + QuotedName(name) + " takes " + Words(option->choices) + ", not " + QuotedName(value);
     }
-    if (option->value != nullptr && option->choices.empty()) {
+    if (option->value != nullptr && option->choices.empty() && !NamesAFile(*option)) {
       if (std::string_view(option->name) == "--position") position = value;
 #ifdef _WIN32
       // Compared with the log's bytes, which are the ANSI code page's: a
@@ -268,19 +288,37 @@ std::string ParseArguments(const std::vector<std::string>& args, Arguments& argu
   if (arguments.jsonl) {
     arguments.rules.JsonEncoding = arguments.encoding == "utf-8" ? TextEncoding::Utf8 : TextEncoding::Windows1252;
   }
+  if (arguments.output) {
+    if (operands.empty()) return "LOG is missing";
+    bool standardInput = false;
+    for (const std::string* log : operands) {
+      // Read to its end by the first, it would be empty to the second.
+      if (*log == "-" && std::exchange(standardInput, true))
+        return "'-' is given as a LOG twice: standard input is read once";
+      arguments.logs.push_back(*log);
+    }
+    arguments.texts.InputFileName = arguments.logs.front();
+    arguments.texts.OutputFileName = *arguments.output;
+    return {};
+  }
   if (operands.size() > 2) return "unexpected argument " + QuotedName(*operands[2]);
   if (operands.empty()) return "INPUT and OUTPUT are missing";
   if (operands.size() == 1) return "OUTPUT is missing";
   arguments.texts.InputFileName = *operands[0];
   arguments.texts.OutputFileName = *operands[1];
+  arguments.logs = {arguments.texts.InputFileName};
   return {};
 }
 
 std::string HelpText() {
+  // The two forms: the operands as given, and the logs that --output takes.
   std::string text = std::string("Usage: ") + kProgram + " [OPTIONS]";
-  for (const Operand& operand : OperandTable()) text += std::string(" ") + operand.name;
-  text += "\n\n";
+  std::string several = std::string("       ") + kProgram + " [OPTIONS] -o OUTPUT";
+  for (const Operand& operand : OperandTable())
+    (std::string_view(operand.name).ends_with("...") ? several : text) += std::string(" ") + operand.name;
+  text += "\n" + several + "\n\n";
   text += kDescription;
+  text += kSeveralLogs;
   text += "\nArguments:\n";
   for (const Operand& operand : OperandTable()) Wrap(text, std::string("  ") + operand.name, WordsOf(operand.help));
   text += "\nOptions:\n";

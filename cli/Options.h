@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,14 @@ struct Arguments {
   bool force = false;  // an existing file that is no statements file is written over
   bool jsonl = false;  // --format jsonl
   std::string encoding;  // as given to --encoding; empty when not given
+  std::optional<std::string> output;  // --output: every operand is then a log
+  // The logs, in the order given: INPUT alone, or every operand with --output.
+  std::vector<std::string> logs;
 };
+
+// The value of an option that names a file (--output): the name is taken as
+// typed, as the operands are, and the shells complete it as a file's.
+inline constexpr const char* kFileValue = "OUTPUT";
 
 // One option. A flag when `value` is null; else its value is any text or,
 // when `choices` are given, one of those words.
@@ -44,7 +52,8 @@ struct Option {
 // Every option, in the order --help and the manual page list them.
 const std::vector<Option>& OptionTable();
 
-// INPUT and OUTPUT.
+// INPUT and OUTPUT, and the LOG... that --output takes; a name that ends
+// in "..." stands for any number of operands.
 struct Operand {
   const char* name;
   const char* help;
@@ -54,6 +63,10 @@ const std::vector<Operand>& OperandTable();
 // Whether the option ends the reading where it stands (--help, --version):
 // nothing else given with it counts.
 bool EndsReading(const Option& option);
+
+// Whether its value is a file's name (kFileValue). Compared as text: each
+// file may hold a copy of the literal of its own.
+bool NamesAFile(const Option& option);
 
 // Reads the arguments after the program's name into `arguments`. Returns
 // the fault in one line ("unknown option '--pos'"), empty when they are good.

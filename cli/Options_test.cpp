@@ -13,6 +13,12 @@
 namespace corvalen {
 namespace {
 
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += "[" + text + "]";
+  return out;
+}
+
 // Every field, so that a case that sets one more than it says is caught.
 std::string Describe(const Arguments& a) {
   const char* const actions[] = {"run", "help", "version"};
@@ -24,7 +30,8 @@ std::string Describe(const Arguments& a) {
          " end=" + (a.rules.RecordEnd == LineEnd::Lf ? "lf" : "crlf") +
          " progress=" + progress[static_cast<int>(a.progress)] + " quiet=" + (a.quiet ? "yes" : "no") +
          " stats=" + (a.stats ? "yes" : "no") + " force=" + (a.force ? "yes" : "no") + " json=" +
-         (!a.rules.JsonEncoding ? "no" : *a.rules.JsonEncoding == TextEncoding::Utf8 ? "utf-8" : "windows-1252");
+         (!a.rules.JsonEncoding ? "no" : *a.rules.JsonEncoding == TextEncoding::Utf8 ? "utf-8" : "windows-1252") +
+         " -o=" + (a.output ? "[" + *a.output + "]" : "no") + " logs=" + Joined(a.logs);
 }
 
 using Change = std::function<void(Arguments&)>;
@@ -40,6 +47,17 @@ Change Run(Change change = [](Arguments&) {}) {
 
 Change Action(Arguments::Action action) {
   return [action](Arguments& a) { a.action = action; };
+}
+
+// With -o: the output, the logs, and the first of them where INPUT stands.
+Change Several(std::string output, std::vector<std::string> logs, Change change = [](Arguments&) {}) {
+  return [=](Arguments& a) {
+    a.output = output;
+    a.texts.OutputFileName = output;
+    a.texts.InputFileName = logs.front();
+    a.logs = logs;
+    change(a);
+  };
 }
 
 struct Case {
@@ -90,6 +108,21 @@ const std::vector<Case>& Cases() {
        })},
       {{"--format", "jsonl", "--format", "statements", "in", "out"}, "", Run()},
       {{"--encoding", "utf-8", "in", "out"}, "option '--encoding' applies to '--format jsonl' only"},
+      // Several logs: with -o every operand is one, in the order given,
+      // wherever the option stands; "-" once.
+      {{"-o", "all.sql", "a", "b", "c"}, "", Several("all.sql", {"a", "b", "c"})},
+      {{"--output", "all.sql", "a"}, "", Several("all.sql", {"a"})},
+      {{"a", "-", "--output=-", "b", "--stats"}, "", Several("-", {"a", "-", "b"}, [](A& a) { a.stats = true; })},
+      {{"-o", "x", "-o", "all.sql", "b", "a"}, "", Several("all.sql", {"b", "a"})},
+      {{"-o", "all.sql", "--", "-q", "--", "a"}, "", Several("all.sql", {"-q", "--", "a"})},
+      {{"-o", "", "a", "a"}, "", Several("", {"a", "a"})},
+      // A file's name, not compared with the log: any character, also on Windows.
+      {{"--output=\u65e5\u672c.sql", "a"}, "", Several("\u65e5\u672c.sql", {"a"})},
+      {{"-o", "all.sql"}, "LOG is missing"},
+      {{"--stats", "-o", "all.sql", "--"}, "LOG is missing"},
+      {{"a", "b", "-o"}, "option '-o' needs a value"},
+      {{"-o", "all.sql", "-", "a", "-"}, "'-' is given as a LOG twice: standard input is read once"},
+      {{"-o=all.sql", "a"}, "unknown option '-o=all.sql'"},
       {{"--format", "json", "in", "out"}, "option '--format' takes statements or jsonl, not 'json'"},
       {{"--format=jsonl", "--encoding", "latin1", "in", "out"},
        "option '--encoding' takes windows-1252 or utf-8, not 'latin1'"},
@@ -203,6 +236,8 @@ TEST(ParseArguments, EachCaseGivesItsSettingsOrItsFault) {
     if (!c.fault.empty()) continue;
     Arguments expected;
     c.expected(expected);
+    // Two operands: INPUT is the one log.
+    if (expected.action == Arguments::Action::Run && !expected.output) expected.logs = {expected.texts.InputFileName};
     EXPECT_EQ(Describe(parsed), Describe(expected));
   }
 }

@@ -26,19 +26,70 @@ ProgressReceiver ProgressPrinter::Callback() {
   switch (mode_) {
     case ProgressMode::None: return {};
     case ProgressMode::Lines:
+      if (Several()) {
+        // A repeat stands where the text before it stood: its label too.
+        return {[this](const std::string& text, std::int64_t position, std::int64_t size) {
+                  Line(Labelled(text, position, size, true), 1);
+                },
+                [this](const std::string&, std::size_t times) { Line(label_, times); }};
+      }
       return {[this](const std::string& text) { Line(text, 1); },
               [this](const std::string& text, std::size_t times) { Line(text, times); }};
     case ProgressMode::Auto: break;
+  }
+  if (Several()) {
+    return {[this](const std::string& text, std::int64_t position, std::int64_t size) {
+              InPlace(Labelled(text, position, size, sizeKnown_), position);
+            },
+            [this](const std::string&, std::size_t) { InPlace(label_, position_); }};
   }
   // A repeat has the text and the position of the call before: nothing to draw.
   return {[this](const std::string& text, std::int64_t position, std::int64_t) { InPlace(text, position); },
           [this](const std::string& text, std::size_t) { InPlace(text, position_); }};
 }
 
-void ProgressPrinter::Reading(const InputFile& input) {
+void ProgressPrinter::Logs(std::vector<std::string> names, std::vector<std::int64_t> sizes) {
+  names_ = std::move(names);
+  sizes_ = std::move(sizes);
+}
+
+void ProgressPrinter::Reading(const InputFile& input, std::size_t index) {
+  if (Several()) {
+    // The log before is done: what it was told to hold counts as read.
+    for (; index_ < index; ++index_) sizesBefore_ += std::max<std::int64_t>(sizes_[index_], 0);
+    sizesAfter_ = 0;
+    for (std::size_t i = index + 1; i < sizes_.size() && sizesAfter_ >= 0; ++i)
+      sizesAfter_ = sizes_[i] < 0 ? -1 : sizesAfter_ + sizes_[i];
+    for (std::size_t i = 0; i <= index && sizesAfter_ >= 0; ++i)
+      if (sizes_[i] < 0) sizesAfter_ = -1;
+  }
   reading_ = true;
   sizeKnown_ = input.SizeKnown();
   start_ = Clock::now();
+}
+
+const std::string& ProgressPrinter::Labelled(const std::string& text, std::int64_t position, std::int64_t size,
+                                             bool percent) {
+  head_ = std::to_string(index_ + 1) + "/" + std::to_string(names_.size()) + " ";
+  tail_.clear();
+  if (percent) tail_ = " " + text;
+  // A log that grows or shrinks counts in the total as it is told now.
+  if (sizeKnown_) sizes_[index_] = size;
+  if (percent && sizeKnown_ && sizesAfter_ >= 0) {
+    tail_ += ", " + allTexts_.Text(sizesBefore_ + position, sizesBefore_ + size + sizesAfter_) + " of all";
+  }
+  label_ = head_ + names_[index_] + tail_;
+  return label_;
+}
+
+std::string ProgressPrinter::LabelFitting(std::size_t room) const {
+  const std::string& name = names_[index_];
+  const std::size_t fixed = head_.size() + tail_.size() + 3;
+  if (room <= fixed) return label_;
+  std::size_t from = name.size() - (room - fixed);
+  // Not inside a character of UTF-8.
+  while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80) ++from;
+  return head_ + "..." + name.substr(from) + tail_;
 }
 
 void ProgressPrinter::Finish() {
@@ -104,7 +155,7 @@ void ProgressPrinter::Draw() {
   // width holds, the last dropped first. Of a pipe the size says nothing,
   // so there is no percentage either.
   std::string parts[3];
-  if (sizeKnown_ || !reading_) parts[0] = throttle_.Text();
+  if (sizeKnown_ || !reading_ || Several()) parts[0] = throttle_.Text();
   if (reading_) {
     parts[1] = HumanBytes(static_cast<double>(position_));
     const double seconds = std::chrono::duration<double>(drawn_ - start_).count();
@@ -114,6 +165,8 @@ void ProgressPrinter::Draw() {
   // terminals, and each redraw would leave a line behind.
   const std::size_t width = TerminalWidth(STDERR_FILENO);
   const std::size_t room = width > 1 ? width - 1 : SIZE_MAX;
+  // A long name gives way before the numbers do.
+  if (Several() && reading_ && parts[0].size() > room) parts[0] = LabelFitting(room);
   std::string line(1, '\r');
   for (const std::string& part : parts) {
     if (part.empty()) continue;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "File.h"
 #include "Progress.h"
@@ -32,7 +33,14 @@ class ProgressPrinter {
   // Empty when nothing is shown.
   ProgressReceiver Callback();
 
-  void Reading(const InputFile& input);
+  // Several logs: their names as given and their sizes (-1 where not
+  // known). Each text then names the log it is of and, when every size is
+  // known, how far all of them have got: "2/14 jdedebug_4711.log 37%, 12% of
+  // all". One log's texts are shown as they come.
+  void Logs(std::vector<std::string> names, std::vector<std::int64_t> sizes);
+
+  // The log of `index` among those of Logs is read from now on.
+  void Reading(const InputFile& input, std::size_t index = 0);
 
   // Clears the terminal's line and sends what is gathered.
   void Finish();
@@ -42,6 +50,13 @@ class ProgressPrinter {
 
   void Line(const std::string& text, std::size_t times);
   void InPlace(const std::string& text, std::int64_t position);
+  bool Several() const { return names_.size() > 1; }
+  // The text as shown of the log being read; with `percent` false, without
+  // its percentage (a pipe's on a terminal).
+  const std::string& Labelled(const std::string& text, std::int64_t position, std::int64_t size, bool percent);
+  // The label of the text on the terminal, its name cut from the front to
+  // leave `room` for the rest.
+  std::string LabelFitting(std::size_t room) const;
   void Draw();
   void Flush();
 
@@ -59,6 +74,17 @@ class ProgressPrinter {
   ProgressThrottle throttle_{std::chrono::milliseconds(250)};  // on a terminal
   std::int64_t position_ = -1;
   std::size_t shown_ = 0;  // length of the line on the terminal
+
+  // Several logs.
+  std::vector<std::string> names_;
+  std::vector<std::int64_t> sizes_;  // at the start, then the last told of each log read
+  std::size_t index_ = 0;
+  std::int64_t sizesBefore_ = 0;   // of the logs read before this one
+  std::int64_t sizesAfter_ = -1;   // of the logs after it; -1 when one is not known
+  ProgressTexts allTexts_;
+  std::string label_;  // the last text as shown
+  std::string head_;   // of the terminal's: "2/14 ", the name, then
+  std::string tail_;   // " 37%, 12% of all"
 };
 
 // "412 MiB", "1.21 GiB": three significant digits at most.

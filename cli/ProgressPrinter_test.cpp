@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "MemoryFiles.h"
 #include "TempFiles.h"
 
 namespace corvalen {
@@ -71,6 +72,58 @@ TEST_F(ProgressPrinterTest, LinesAreEachTextOnceForEveryTimeItWasShown) {
   const std::string printed = ReadAll(Path("err"));
   ASSERT_EQ(printed.size(), expected.size());
   EXPECT_TRUE(printed == expected);
+}
+
+// Several logs: each text names its log; the total is the bytes read of the
+// logs before, and of this one, against all their sizes, the log being read
+// counted at the size told last (it may grow), and left out when a size is
+// not known. A repeat stands where the text before it stood.
+TEST_F(ProgressPrinterTest, SeveralLogsNameTheLogAndTheTotal) {
+  struct Show {
+    std::size_t log;  // the one Reading was told of
+    std::string text;
+    std::int64_t position, size;
+    std::size_t repeats;
+    std::string line;
+  };
+  const struct {
+    std::vector<std::int64_t> sizes;
+    std::vector<Show> shows;
+  } cases[] = {
+      {{100, 300},
+       {{0, "0%", 0, 100, 0, "1/2 a.log 0%, 0% of all"},
+        {0, "50%", 50, 100, 2, "1/2 a.log 50%, 12% of all"},  // 12.5 %, halves to even
+        {0, "100%", 100, 100, 0, "1/2 a.log 100%, 25% of all"},
+        {1, "0%", 0, 300, 0, "2/2 b 0%, 25% of all"},
+        {1, "67%", 200, 300, 0, "2/2 b 67%, 75% of all"},
+        {1, "100%", 500, 500, 1, "2/2 b 100%, 100% of all"}}},  // grown during the run
+      {{100, -1},  // b's size not known at the start: no total
+       {{0, "50%", 50, 100, 0, "1/2 a.log 50%"}, {1, "100%", 20, 0, 0, "2/2 b 100%"}}},
+  };
+  for (const auto& c : cases) {
+    std::string expected;
+    {
+      CaughtStandardError caught(Path("err"));
+      ProgressPrinter printer(ProgressMode::Lines);
+      printer.Logs({"a.log", "b"}, c.sizes);
+      std::size_t reading = SIZE_MAX;
+      std::unique_ptr<testing::MemoryInputFile> input;
+      ProgressReceiver show;
+      for (const Show& s : c.shows) {
+        if (s.log != reading) {
+          input = std::make_unique<testing::MemoryInputFile>("");
+          printer.Reading(*input, s.log);
+          show = printer.Callback();
+          reading = s.log;
+        }
+        show(s.text, s.position, s.size);
+        show.Repeat(s.text, s.position, s.size, s.repeats);
+        for (std::size_t i = 0; i <= s.repeats; ++i) expected += s.line + "\n";
+      }
+      printer.Finish();
+    }
+    EXPECT_EQ(ReadAll(Path("err")), expected);
+  }
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ std::unique_ptr<InputFile> StandardStreamFiles::OpenInput(const std::string& pat
   return FileSystemWrapper::OpenInput(path);
 }
 
-std::unique_ptr<OutputFile> StandardStreamFiles::CreateOutput(const std::string& path, const InputFile& input) {
-  if (path == kStandardStreamName) return std::make_unique<WatchedOutput>(CreateStandardOutput(input), readerGone_);
-  return FileSystemWrapper::CreateOutput(path, input);
+std::unique_ptr<OutputFile> StandardStreamFiles::CreateOutput(const std::string& path, LogFiles logs) {
+  if (path == kStandardStreamName) return std::make_unique<WatchedOutput>(CreateStandardOutput(logs), readerGone_);
+  return FileSystemWrapper::CreateOutput(path, logs);
 }
 
 }  // namespace corvalen

@@ -16,7 +16,8 @@ class StandardStreamFiles final : public FileSystemWrapper {
 
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override;
+  using FileSystemWrapper::CreateOutput;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, LogFiles logs) override;
 
   // Whether a write to standard output failed because its reader had gone.
   bool ReaderGone() const { return readerGone_; }

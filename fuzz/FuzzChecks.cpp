@@ -9,6 +9,7 @@
 
 #include "ByteModel.h"
 #include "ExtractionRun.h"
+#include "GoCommand.h"
 #include "InputReader.h"
 #include "MemoryFiles.h"
 #include "ReadAhead.h"
@@ -304,5 +305,94 @@ std::string CheckRunOneWay(std::string_view data) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the Go command told, log by log.
+class GroupFrontEnd final : public GoFrontEnd {
+ public:
+  explicit GroupFrontEnd(std::size_t logs) : progress(logs), stats(logs) {}
+
+  void Refused(Refusal refusal, const std::string& cause) override {
+    failure = std::string(RefusalMessage(refusal)) + ": " + cause;
+  }
+  void Busy(bool) override {}
+  void AtLog(std::size_t index) override { at_ = index; }
+  ProgressReceiver Progress() override {
+    return [this](const std::string& text) { progress.at(at_).push_back(text); };
+  }
+  void LogFinished(const RunStats& s) override { stats.at(at_) = s; }
+  void Finished(const RunStats& s) override { total = s; }
+  void Failed(const std::string& text) override { failure = text; }
+
+  std::vector<std::vector<std::string>> progress;
+  std::vector<RunStats> stats;
+  RunStats total;
+  std::string failure;
+
+ private:
+  std::size_t at_ = 0;
+};
+
+std::string Numbers(const RunStats& s) {
+  return std::to_string(s.RecordsWritten) + " written, " + std::to_string(s.RecordsCut) + " cut, first at " +
+         std::to_string(s.FirstCutOffset) + ", " + std::to_string(s.BytesRead) + " read, " +
+         std::to_string(s.UndecodedBytes) + " undecoded";
+}
+
+std::string CheckGroup(const SettingsTexts& texts, const SettingsRules& rules, const std::vector<std::string>& logs,
+                       std::int64_t* records) {
+  std::vector<std::string> names;
+  testing::MemoryFileSystem all;
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    names.push_back("log " + std::to_string(i + 1));
+    all.Logs[names.back()] = logs[i];
+  }
+  GroupFrontEnd together(logs.size());
+  if (GoCommand(texts, names, all, together, rules) != GoOutcome::Done) return "several logs: " + together.failure;
+  if (all.MostInputsOpen != static_cast<int>(logs.size())) return "the logs were not all open at once";
+  if (records != nullptr) *records += together.total.RecordsWritten;
+
+  std::string expected;
+  RunStats sum;
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    testing::MemoryFileSystem one;
+    one.Logs[names[i]] = logs[i];
+    GroupFrontEnd alone(1);
+    if (GoCommand(texts, {names[i]}, one, alone, rules) != GoOutcome::Done) return names[i] + ": " + alone.failure;
+    expected += one.Written;
+    const std::string where = names[i] + " of " + std::to_string(logs.size()) + ": ";
+    if (together.progress[i] != alone.progress[0])
+      return Mismatch((where + "progress").c_str(), Joined(together.progress[i]), Joined(alone.progress[0]));
+    if (Numbers(together.stats[i]) != Numbers(alone.total))
+      return Mismatch((where + "numbers").c_str(), Numbers(together.stats[i]), Numbers(alone.total));
+    sum.RecordsWritten += alone.total.RecordsWritten;
+    sum.RecordsCut += alone.total.RecordsCut;
+    sum.BytesRead += alone.total.BytesRead;
+    sum.UndecodedBytes += alone.total.UndecodedBytes;
+  }
+  if (all.Written != expected) return Mismatch("statements file of several logs", all.Written, expected);
+  sum.FirstCutOffset = together.total.FirstCutOffset;  // the first log's with a cut, checked above
+  if (Numbers(together.total) != Numbers(sum)) return Mismatch("total", Numbers(together.total), Numbers(sum));
+  return {};
+}
+
+}  // namespace
+
+std::string CheckSeveralLogs(const std::vector<std::string_view>& inputs, std::int64_t* records) {
+  if (inputs.empty()) return {};
+  SettingsTexts texts = Decode(inputs.front()).texts;
+  if (!ParsePosition(texts.Position)) texts.Position = "29";
+  std::vector<std::string> logs;
+  for (const std::string_view input : inputs) logs.push_back(Decode(input).log);
+  // Both formats, JSON in either encoding, as the extractor hands over names.
+  const SettingsRules statements{false, LineEnd::CrLf, {}};
+  const SettingsRules json{false, LineEnd::Lf, inputs.size() % 2 ? TextEncoding::Utf8 : TextEncoding::Windows1252};
+  for (const SettingsRules& rules : {statements, json}) {
+    const std::string problem = CheckGroup(texts, rules, logs, records);
+    if (!problem.empty()) return (rules.JsonEncoding ? "JSON records: " : "statements: ") + problem;
+  }
+  return {};
+}
 
 }  // namespace corvalen::fuzzing

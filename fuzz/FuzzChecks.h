@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvalen::fuzzing {
 
@@ -20,5 +21,13 @@ std::string CheckPosition(std::string_view text);
 // byte-at-a-time model over the same file, and compares what each wrote, the
 // progress they showed and what they asked of the file. Empty when all held.
 std::string CheckRun(std::string_view data);
+
+// Decodes a log from each of `inputs` (their faults left out) and the
+// settings from the first, then runs the Go command over all the logs into
+// one statements file, and over each alone: the file must be the single
+// runs' files one after the other, in both formats, with each log's
+// progress and numbers those of its single run. Empty when all held;
+// `records`, when given, has the records of the several logs added to it.
+std::string CheckSeveralLogs(const std::vector<std::string_view>& inputs, std::int64_t* records = nullptr);
 
 }  // namespace corvalen::fuzzing

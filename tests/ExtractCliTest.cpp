@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -373,11 +374,16 @@ TEST_F(ExtractCli, HelpAndVersion) {
          std::vector<std::vector<std::string>>{{flag}, {"a", flag, "--bogus"}, {"--insert", "x", flag}}) {
       const ProcessResult help = Extract(args);
       EXPECT_EQ(help.status, 0) << flag;
-      EXPECT_EQ(help.out.rfind("Usage: corvalen-extract [OPTIONS] INPUT OUTPUT\n", 0), 0u) << help.out;
+      EXPECT_EQ(help.out.rfind("Usage: corvalen-extract [OPTIONS] INPUT OUTPUT\n"
+                               "       corvalen-extract [OPTIONS] -o OUTPUT LOG...\n",
+                               0),
+                0u)
+          << help.out;
       for (const char* option : {"--insert", "--update", "--delete", "--position", "--separator", "--line-end",
                                  "--progress", "--quiet", "--stats", "--version", "-f, --force",
                                  "(default: \"INSERT INTO TESTDTA.F\")", "(default: 29)", "(default: \";\")",
-                                 "--line-end crlf|lf", "Exit status: 0 done, 1 failed, 2 bad usage."})
+                                 "--line-end crlf|lf", "Exit status: 0 done, 1 failed, 2 bad usage.",
+                                 "-o, --output OUTPUT", "corvalen-extract --stats -o all.sql jdedebug_"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
       // Laid out for an 80-column terminal, with no words of a parser's own.
       for (std::size_t at = 0, end; at < help.out.size(); at = end + 1) {
@@ -394,7 +400,8 @@ TEST_F(ExtractCli, HelpAndVersion) {
 #ifdef _WIN32
       for (const char* word : {"in a console", "Ctrl+C", "0xC000013A"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
-      for (const char* word : {"terminal", "SIG"}) EXPECT_EQ(help.out.find(word), std::string::npos) << word;
+      // The command prompt expands no "*".
+      for (const char* word : {"terminal", "SIG", "_*"}) EXPECT_EQ(help.out.find(word), std::string::npos) << word;
 #else
       for (const char* word : {"on a terminal", "SIGPIPE", "SIGINT, SIGTERM and SIGHUP"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
@@ -1005,6 +1012,309 @@ TEST_F(ExtractCli, LineEndOption) {
     EXPECT_EQ(piped.out, c.records);
   }
 }
+
+// Several logs (-o OUTPUT LOG...): every one is checked before anything is
+// created. A log that does not open, or the output named among the logs
+// by another spelling, is told in the one line naming it, exit 1, and an
+// existing output is left as it was, a new one not made.
+TEST_F(ExtractCli, SeveralLogsAreAllCheckedBeforeAnythingIsCreated) {
+  const std::string log = kLead + "UPDATE TESTDTA.F1 SET A=1\n";
+  Write(Path("a.log"), log);
+  Write(Path("b.log"), log);
+  Write(Path("x.log.zst"), std::string("\x28\xb5\x2f\xfd\x04", 5) + std::string(100, '\x9c'));
+  Write(Path("old.sql"), "kept;\r\n");
+  fs::create_directory(Path("folder"));
+  fs::create_directory(Path("sub"));
+  fs::create_hard_link(Path("b.log"), Path("sub/hard.log"));
+  std::vector<std::string> runAs;  // empty: the extractor as it is
+#ifndef _WIN32
+  Write(Path("unreadable.log"), log);
+  fs::permissions(Path("unreadable.log"), fs::perms::none);
+  // Root reads any file: it gives that up for this case, where it can.
+  if (::geteuid() == 0) runAs = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};
+#endif
+  struct Case {
+    const char* name;
+    std::string third;   // the third log, after a.log and b.log
+    std::string output;  // none: old.sql and new.sql in turn
+    std::string message;
+    std::string cause;  // as Linux says it
+  } cases[] = {
+      {"a missing log", Path("nosuch.log"), "", "Cannot open input file '" + Path("nosuch.log") + "': ",
+       "No such file or directory"},
+      {"a folder", Path("folder"), "", "Cannot open input file '" + Path("folder") + "': ", "Is a directory"},
+      {"a zstd log", Path("x.log.zst"), "", "Cannot open input file '" + Path("x.log.zst") + "': ",
+       "it is compressed with zstd, not a text log; read it with: zstdcat '" + Path("x.log.zst") +
+           "' | corvalen-extract - 'OUT'"},
+#ifndef _WIN32
+      {"an unreadable log", Path("unreadable.log"), "", "Cannot open input file '" + Path("unreadable.log") + "': ",
+       "Permission denied"},
+#endif
+      {"the output as the first log by another spelling", Path("c.log"),
+       (fs::path(Path("sub")) / ".." / "a.log").string(),
+       "Cannot open output file '" + (fs::path(Path("sub")) / ".." / "a.log").string() + "': ",
+       "it is the log being read, so it cannot be the statements file too"},
+      {"the output as the second log by a hard link", Path("c.log"), Path("sub/hard.log"),
+       "Cannot open output file '" + Path("sub/hard.log") + "': ",
+       "it is the log being read, so it cannot be the statements file too"},
+  };
+  Write(Path("c.log"), log);
+  for (const Case& c : cases) {
+    const bool unreadable = c.third == Path("unreadable.log");
+    for (const std::string& output : c.output.empty() ? std::vector<std::string>{Path("old.sql"), Path("new.sql")}
+                                                      : std::vector<std::string>{c.output}) {
+      SCOPED_TRACE(std::string(c.name) + " -> " + output);
+      std::vector<std::string> args = {"-o", output, Path("a.log"), Path("b.log"), c.third};
+      ProcessResult r;
+      if (unreadable && !runAs.empty()) {
+#ifndef _WIN32
+        std::vector<std::string> argv = runAs;
+        const std::vector<std::string> command = testing::ExtractorCommand(args);
+        argv.insert(argv.end(), command.begin(), command.end());
+        r = RunProcess(argv);
+        if (r.status == 0 || r.err.find("Cannot open input file") == std::string::npos) {
+          std::cerr << "Not tried: root could not give up reading any file here (" << r.err << ")\n";
+          continue;
+        }
+#endif
+      } else {
+        r = Extract(args);
+      }
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.err.rfind("corvalen-extract: " + c.message, 0), 0u) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+#ifndef _WIN32
+      std::string cause = c.cause;
+      if (const std::size_t out = cause.find("'OUT'"); out != std::string::npos) cause.replace(out, 5, QuotedName(output));
+      EXPECT_EQ(r.err, "corvalen-extract: " + c.message + cause + "\n");
+#endif
+      EXPECT_EQ(ReadAll(Path("old.sql")), "kept;\r\n");
+      EXPECT_FALSE(fs::exists(Path("new.sql")));
+    }
+  }
+  for (const char* name : {"a.log", "b.log", "c.log"}) EXPECT_EQ(ReadAll(Path(name)), log) << name;
+}
+
+// Each log as if it were run alone, one after the other into one file; the
+// progress names the log and the total; --stats and the warnings name each
+// log. One log given with -o is told exactly as without it.
+TEST_F(ExtractCli, SeveralLogsGiveTheirSingleRunsInTurnNamedInProgressAndStats) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i)
+    text += (i % 5 == 0 ? kLead + "UPDATE TESTDTA.F" + std::to_string(i) + " SET A=1" : "trace " + std::to_string(i)) +
+            (i % 2 ? "\r\n" : "\n");
+  Write(Path("a.log"), text.substr(0, 150000));
+  Write(Path("b.log.gz"), testing::Gzip(text));  // a gzip log among plain ones
+  Write(Path("c.log"), LogWithCutStatements());
+  const std::vector<std::string> logs = {Path("a.log"), Path("b.log.gz"), Path("c.log")};
+  std::string expected;
+  for (const std::string& log : logs) {
+    ASSERT_EQ(Extract({"-q", log, Path("one.sql")}).status, 0) << log;
+    expected += ReadAll(Path("one.sql"));
+  }
+  const ProcessResult r = Extract({"--stats", "--progress=lines", "-o", Path("all.sql"), logs[0], logs[1], logs[2]});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("all.sql")), expected);
+
+  std::istringstream lines(r.err);
+  std::vector<std::string> progress, other;
+  for (std::string line; std::getline(lines, line);)
+    (line.rfind("corvalen-extract: ", 0) == 0 ? other : progress).push_back(line);
+  // "2/3 NAME 37%, 12% of all": the logs in turn, each from 0 % to 100 %, the
+  // total never back and at 100 % at the end.
+  const std::regex shape("([1-3])/3 (.*) ([0-9]+)%, ([0-9]+)% of all");
+  int lastLog = 1, lastShare = 0, lastTotal = 0;
+  std::set<int> totals;
+  for (const std::string& line : progress) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+    const int at = std::stoi(m[1]), share = std::stoi(m[3]), total = std::stoi(m[4]);
+    EXPECT_EQ(m[2].str(), logs[static_cast<std::size_t>(at - 1)]) << line;
+    ASSERT_GE(at, lastLog) << line;
+    if (at > lastLog) {
+      EXPECT_EQ(lastShare, 100) << line;
+      EXPECT_EQ(share, 0) << line;
+    } else {
+      EXPECT_GE(share, lastShare) << line;
+    }
+    EXPECT_GE(total, lastTotal) << line;
+    lastLog = at;
+    lastShare = share;
+    lastTotal = total;
+    totals.insert(total);
+  }
+  EXPECT_EQ(lastLog, 3);
+  EXPECT_EQ(lastTotal, 100);
+  EXPECT_GT(totals.size(), 10u);
+
+  // The warning names c.log; a line for each log, then the total.
+  ASSERT_EQ(other.size(), 5u) << r.err;
+  EXPECT_EQ(other[0], "corvalen-extract: warning: 2 statements longer than 5000 bytes cut to their first 5000; the "
+                      "first begins at byte offset 84 of '" + Path("c.log") + "'");
+  const std::string number = "[0-9]+\\.[0-9]{3} s";
+  std::int64_t records = 0, bytes = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(other[i + 1], m, std::regex("corvalen-extract: '(.*)': ([0-9]+) statements written, "
+                                                             "([0-9]) cut, ([0-9]+) bytes read, " + number)))
+        << other[i + 1];
+    EXPECT_EQ(m[1].str(), logs[i]);
+    EXPECT_EQ(m[3].str(), i == 2 ? "2" : "0");
+    records += std::stoll(m[2]);
+    bytes += std::stoll(m[4]);
+  }
+  EXPECT_EQ(bytes, static_cast<std::int64_t>(150000 + text.size() + LogWithCutStatements().size()));
+  EXPECT_TRUE(std::regex_match(other[4], std::regex("corvalen-extract: " + std::to_string(records) +
+                                                    " statements written, 2 cut, " + std::to_string(bytes) +
+                                                    " bytes read, " + number)))
+      << other[4];
+
+  // One log: the same bytes, progress and messages as the two operands give.
+  for (const std::string& log : logs) {
+    const ProcessResult plain = Extract({"--progress=lines", log, Path("one.sql")});
+    const ProcessResult withO = Extract({"--progress=lines", "-o", Path("one.sql"), log});
+    EXPECT_EQ(withO.status, plain.status) << log;
+    EXPECT_EQ(withO.err, plain.err) << log;
+  }
+}
+
+// A log that fails during the run ends it with its one line and exit 1; the
+// statements of the logs before it, and of its own text before the fault,
+// stay in the file; the logs after it are not read.
+TEST_F(ExtractCli, ALogThatFailsDuringTheRunEndsItWithWhatWasFoundKept) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i)
+    text += (i % 7 == 0 ? kLead + "UPDATE TESTDTA.F" + std::to_string(i) + " SET A=1" : "trace " + std::to_string(i)) +
+            "\n";
+  Write(Path("a.log"), kLead + "DELETE FROM TESTDTA.F1\n");
+  const std::string compressed = testing::Gzip(text);
+  Write(Path("cut.gz"), compressed.substr(0, compressed.size() * 2 / 3));
+  Write(Path("c.log"), kLead + "DELETE FROM TESTDTA.F3\n");
+  Write(Path("text.log"), text);
+  ASSERT_EQ(Extract({Path("text.log"), Path("text.sql")}).status, 0);
+  const std::string records = ReadAll(Path("text.sql"));
+  const ProcessResult r = Extract({"--stats", "-o", Path("out.sql"), Path("a.log"), Path("cut.gz"), Path("c.log")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "corvalen-extract: Cannot read '" + Path("cut.gz") +
+                       "': the compressed data ends early: the file is cut short\n");
+  const std::string found = ReadAll(Path("out.sql"));
+  const std::string first = "DELETE FROM TESTDTA.F1;\r\n";
+  ASSERT_EQ(found.rfind(first, 0), 0u);
+  const std::string second = found.substr(first.size());
+  EXPECT_EQ(records.compare(0, second.size(), second), 0);
+  EXPECT_GT(second.size(), records.size() / 3);
+  EXPECT_LT(second.size(), records.size());
+}
+
+TEST_F(ExtractCli, DashGivenTwiceAmongTheLogsIsAUsageError) {
+  Write(Path("a.log"), kLead + "DELETE FROM TESTDTA.F1\n");
+  const ProcessResult r = Extract({"-o", Path("out.sql"), "-", Path("a.log"), "-"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "corvalen-extract: '-' is given as a LOG twice: standard input is read once\n"
+                   "Try 'corvalen-extract --help'.\n");
+  EXPECT_FALSE(fs::exists(Path("out.sql")));
+}
+
+#ifndef _WIN32
+// "-" as one of the logs reads standard input in its turn; standard output
+// as the statements file is refused when it is any of the logs.
+TEST_F(ExtractCli, DashStandsForOneOfSeveralLogs) {
+  Write(Path("a.log"), kLead + "DELETE FROM TESTDTA.F1\n");
+  Write(Path("b.log"), kLead + "DELETE FROM TESTDTA.F2\n");
+  Write(Path("in.log"), kLead + "UPDATE TESTDTA.F9 SET A=1\n");
+  const std::string records = "DELETE FROM TESTDTA.F1;\r\nUPDATE TESTDTA.F9 SET A=1;\r\nDELETE FROM TESTDTA.F2;\r\n";
+  struct Case {
+    const char* script;
+    int status;
+    std::string out;  // standard output, or the file out.sql
+  } cases[] = {
+      {R"("$0" -o "$4" "$1" - "$2" < "$3")", 0, records},
+      {R"(cat "$3" | "$0" -o "$4" "$1" - "$2")", 0, records},
+      {R"("$0" -o - "$1" - "$2" < "$3")", 0, records},
+      {R"("$0" -o - "$1" - "$2" < "$3" >> "$2")", 1, ""},  // standard output is b.log
+      {R"("$0" -o - "$1" - "$2" < "$3" >> "$3")", 1, ""},  // and here the log on standard input
+  };
+  for (const Case& c : cases) {
+    fs::remove(Path("out.sql"));
+    const ProcessResult r = Shell(c.script, {Path("a.log"), Path("b.log"), Path("in.log"), Path("out.sql")});
+    EXPECT_EQ(r.status, c.status) << c.script << ": " << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(fs::exists(Path("out.sql")) ? ReadAll(Path("out.sql")) : r.out, c.out) << c.script;
+    } else {
+      EXPECT_EQ(r.err.rfind("corvalen-extract: Cannot open output file '-': ", 0), 0u) << c.script << ": " << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
+  EXPECT_EQ(ReadAll(Path("b.log")), kLead + "DELETE FROM TESTDTA.F2\n");
+  EXPECT_EQ(ReadAll(Path("in.log")), kLead + "UPDATE TESTDTA.F9 SET A=1\n");
+  // A pipe's size is not known: the progress names each log, and no total.
+  const ProcessResult r = Shell(R"(cat "$3" | "$0" --progress=lines -o "$4" "$1" - "$2")",
+                                {Path("a.log"), Path("b.log"), Path("in.log"), Path("out.sql")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.err);
+  std::set<std::string> heads;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.find("of all"), std::string::npos) << line;
+    heads.insert(line.substr(0, line.rfind(' ')));
+  }
+  EXPECT_EQ(heads, (std::set<std::string>{"1/3 " + Path("a.log"), "2/3 -", "3/3 " + Path("b.log")})) << r.err;
+}
+
+// On a terminal of 40 columns, several logs with long names: the line names
+// the log and the total and never gets wider than 39 columns, the name
+// giving way from its front before the numbers do.
+TEST_F(ExtractCli, OnATerminalSeveralLogsFitTheWidthTheNameCutFromItsFront) {
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) is not installed";
+  if (const std::string why = NoPseudoTerminal(); !why.empty())
+    GTEST_SKIP() << "no pseudo-terminal can be had here (" << why << ")";
+  std::string log;
+  while (log.size() < 3000000) log += kLead + "DELETE FROM TESTDTA.F3 WHERE K=" + std::to_string(log.size()) + "\n";
+  const std::string a = Path("jdedebug_4711_with_a_long_name_of_its_own.log");
+  const std::string b = Path("jdedebug_4712_with_a_long_name_of_its_own.log");
+  Write(a, log);
+  Write(b, log);
+  const ProcessResult r = RunProcess({"/usr/bin/script", "-qec",
+                                      "stty cols 40; " + std::string(testing::ExtractorPath()) + " -o " +
+                                          Path("out") + " " + a + " " + b,
+                                      "/dev/null"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::size_t longest = 0;
+  std::set<std::string> heads;
+  bool total = false;
+  for (std::size_t at = 0; at < r.out.size();) {
+    const std::size_t end = std::min(r.out.find('\r', at), r.out.size());
+    const std::string line = r.out.substr(at, end - at);
+    longest = std::max(longest, line.size());
+    if (line.find("of all") != std::string::npos) total = true;
+    if (line.find("_own.log ") != std::string::npos) heads.insert(line.substr(0, line.find("...") + 3));
+    at = end + 1;
+  }
+  EXPECT_LE(longest, 39u) << r.out;
+  EXPECT_TRUE(total) << r.out;
+  EXPECT_EQ(heads, (std::set<std::string>{"1/2 ...", "2/2 ..."})) << r.out;
+  EXPECT_EQ(ReadAll(Path("out")), testing::DefaultOutput(log) + testing::DefaultOutput(log));
+}
+
+// Every log is held open from the check to its turn: more logs than the
+// soft limit of descriptors still run, the limit raised to the hard one.
+TEST_F(ExtractCli, MoreLogsThanTheSoftLimitOfDescriptors) {
+  const ProcessResult hard = Shell("ulimit -Hn", {});
+  if (hard.out != "unlimited\n" && std::stol(hard.out) < 400)
+    GTEST_SKIP() << "the hard limit of open files here is " << hard.out << ", below the 400 this needs";
+  std::vector<std::string> args;
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = Path("log" + std::to_string(i));
+    Write(name, kLead + "DELETE FROM TESTDTA.F" + std::to_string(i) + "\n");
+    expected += "DELETE FROM TESTDTA.F" + std::to_string(i) + ";\r\n";
+    args.push_back(name);
+  }
+  args.insert(args.begin(), Path("out.sql"));
+  const ProcessResult r = Shell(R"(ulimit -Sn 64 && exec "$0" -o "$@")", args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("out.sql")), expected);
+}
+#endif
 
 }  // namespace
 }  // namespace corvalen

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -131,6 +132,9 @@ class OutputFile {
   virtual const std::string& Path() const = 0;
 };
 
+// The logs of one run, open: what its statements file must be none of.
+using LogFiles = std::span<const InputFile* const>;
+
 // The seam between the program and the operating system's files.
 class FileSystem {
  public:
@@ -141,11 +145,17 @@ class FileSystem {
   virtual std::unique_ptr<InputFile> OpenInput(const std::string& path) = 0;
 
   // Creates the file or truncates it, unshared. Fails without creating or
-  // truncating anything when `path` names the same file as `input`, whatever
-  // the spelling (and, on POSIX, seen through another mount as far as the
-  // system tells), or names an existing read-only file. Throws FileError.
-  virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path,
-                                                   const InputFile& input) = 0;
+  // truncating anything when `path` names the same file as any of `logs`,
+  // whatever the spelling (and, on POSIX, seen through another mount as far
+  // as the system tells), or names an existing read-only file. Throws
+  // FileError.
+  virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path, LogFiles logs) = 0;
+
+  // One log, as most runs read.
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) {
+    const InputFile* const logs[] = {&input};
+    return CreateOutput(path, LogFiles(logs));
+  }
 };
 
 // Forwarding bases: a wrapper (a fault for a test, a buffer, a tracker)
@@ -182,9 +192,10 @@ class OutputFileWrapper : public OutputFile {
 class FileSystemWrapper : public FileSystem {
  public:
   explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+  using FileSystem::CreateOutput;
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override { return target_.OpenInput(path); }
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override {
-    return target_.CreateOutput(path, input);
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, LogFiles logs) override {
+    return target_.CreateOutput(path, logs);
   }
   FileSystem& Target() const { return target_; }
 
@@ -200,15 +211,15 @@ FileSystem& DefaultFileSystem();
 // (missing, a folder, a named pipe, a device) or it cannot be read.
 std::optional<std::string> ExistingFileStart(const std::string& path, std::size_t n);
 
-// Whether `path` names the log `input` is reading, as CreateOutput tells it.
-bool NamesTheLog(const std::string& path, const InputFile& input);
+// Whether `path` names one of the logs being read, as CreateOutput tells it.
+bool NamesALog(const std::string& path, LogFiles logs);
 
 // "-": standard input as the log and standard output as the statements file,
 // as command-line tools take it. Standard output is written where it stands
-// (">>" appends) and refused when it is the log. Throw FileError.
+// (">>" appends) and refused when it is one of the logs. Throw FileError.
 inline constexpr const char* kStandardStreamName = "-";
 std::unique_ptr<InputFile> OpenStandardInput();
-std::unique_ptr<OutputFile> CreateStandardOutput(const InputFile& input);
+std::unique_ptr<OutputFile> CreateStandardOutput(LogFiles logs);
 
 // Stops runs from outside, from a signal handler (async-signal-safe): from
 // then on every read of the operating system's files throws ReadInterrupted,

@@ -116,6 +116,13 @@ bool IsTheLog(const InputFile& input, StatOutput statOutput) {
   return false;
 }
 
+template <typename StatOutput>
+bool IsALog(LogFiles logs, StatOutput statOutput) {
+  for (const InputFile* log : logs)
+    if (IsTheLog(*log, statOutput)) return true;
+  return false;
+}
+
 bool RunLock(int fd, short type, struct flock* conflict = nullptr) {
   struct flock lock {};
   lock.l_type = type;
@@ -360,11 +367,13 @@ class PosixFileSystem final : public FileSystem {
     return file;
   }
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override {
+  using FileSystem::CreateOutput;
+
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, LogFiles logs) override {
     // Refused before anything is opened, when it can be told by name.
     struct stat st;
     const auto statByName = [&](struct stat& s) { return ::stat(path.c_str(), &s) == 0; };
-    if (statByName(st)) Check(path, st, input, statByName);
+    if (statByName(st)) Check(path, st, logs, statByName);
     // Opened without truncation, and created only when it did not exist:
     // nothing is cut until the file is known to be neither the log, nor
     // read-only, nor held by anyone else. Write-only: a reader of our own
@@ -385,7 +394,7 @@ class PosixFileSystem final : public FileSystem {
     if (fd < 0) throw Refuse("Cannot create", path, errno);
     auto file = std::make_unique<PosixOutputFile>(path, fd);
     if (::fstat(fd, &st) != 0) throw Refuse("Cannot create", path, errno);
-    if (!created) Check(path, st, input, [fd](struct stat& s) { return ::fstat(fd, &s) == 0; });
+    if (!created) Check(path, st, logs, [fd](struct stat& s) { return ::fstat(fd, &s) == 0; });
     if (S_ISREG(st.st_mode)) {
       if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         throw Refuse("Cannot create", path, EBUSY);
@@ -400,8 +409,8 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   template <typename StatOutput>
-  static void Check(const std::string& path, const struct stat& st, const InputFile& input, StatOutput statOutput) {
-    if (IsTheLog(input, statOutput)) throw LogAsOutput(path);
+  static void Check(const std::string& path, const struct stat& st, LogFiles logs, StatOutput statOutput) {
+    if (IsALog(logs, statOutput)) throw LogAsOutput(path);
     if (ReadOnly(st)) throw Refuse("Cannot create", path, EACCES);
   }
 };
@@ -429,13 +438,13 @@ std::unique_ptr<InputFile> OpenStandardInput() {
   return file;
 }
 
-std::unique_ptr<OutputFile> CreateStandardOutput(const InputFile& input) {
+std::unique_ptr<OutputFile> CreateStandardOutput(LogFiles logs) {
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (fd < 0) throw Refuse("Cannot create", kStandardStreamName, errno);
   auto file = std::make_unique<PosixOutputFile>(kStandardStreamName, fd);
   // Written where it stands, never truncated (">>" appends), but never the
   // log itself either.
-  if (IsTheLog(input, [fd](struct stat& s) { return ::fstat(fd, &s) == 0 && S_ISREG(s.st_mode); }))
+  if (IsALog(logs, [fd](struct stat& s) { return ::fstat(fd, &s) == 0 && S_ISREG(s.st_mode); }))
     throw LogAsOutput(kStandardStreamName);
   return file;
 }
@@ -469,8 +478,8 @@ std::optional<std::string> ExistingFileStart(const std::string& path, std::size_
   return bytes;
 }
 
-bool NamesTheLog(const std::string& path, const InputFile& input) {
-  return IsTheLog(input, [&](struct stat& s) { return ::stat(path.c_str(), &s) == 0; });
+bool NamesALog(const std::string& path, LogFiles logs) {
+  return IsALog(logs, [&](struct stat& s) { return ::stat(path.c_str(), &s) == 0; });
 }
 
 void InterruptReads() noexcept {

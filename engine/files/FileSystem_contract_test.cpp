@@ -62,6 +62,8 @@ class SystemFiles {
   std::string Path(const std::string& name) const { return (dir_ / fs::path(name).make_preferred()).string(); }
   std::string Folder() const { return dir_.string(); }
   void Write(const std::string& path, const std::string& data) { testing::WriteFile(path, data); }
+  // Another log, beside the first.
+  void AddLog(const std::string& path, const std::string& data) { Write(path, data); }
   std::string ReadAll(const std::string& path) { return testing::ReadFile(path); }
   // As another process that writes the log.
   void Append(const std::string& path, const std::string& data) {
@@ -181,8 +183,10 @@ class MemoryFiles {
   }
   std::string ReadAll(const std::string& path) {
     if (path == logPath_) return files_.Log;
+    if (files_.Logs.count(path)) return files_.Logs[path];
     return path == files_.OutputPath ? files_.Written : std::string();
   }
+  void AddLog(const std::string& path, const std::string& data) { files_.Logs[path] = data; }
   void Append(const std::string& path, const std::string& data) {
     ASSERT_EQ(path, logPath_) << "only the log grows";
     files_.Log += data;
@@ -292,6 +296,44 @@ TYPED_TEST(FileContract, TheLogItselfIsNeverOpenedAsOutput) {
     EXPECT_EQ(input->Read(buffer, sizeof buffer), log.size());
   }
   this->files_.SpellingsLeftAlone();
+}
+
+// A run over several logs: its statements file is none of them, under any
+// name and wherever the log stands among them; another name is created,
+// and every log is left as it was.
+TYPED_TEST(FileContract, NoneOfSeveralLogsIsOpenedAsOutput) {
+  const std::string log = "line one\r\nline two\n";
+  this->Write(this->Path("log"), log);
+  this->files_.AddLog(this->Path("first"), "first\n");
+  this->files_.AddLog(this->Path("last"), "last\n");
+  auto first = this->System().OpenInput(this->Path("first"));
+  auto last = this->System().OpenInput(this->Path("last"));
+  for (const Spelling& c : this->files_.SpellingsOfTheLog()) {
+    SCOPED_TRACE(c.input + " -> " + c.output);
+    auto input = this->System().OpenInput(c.input);
+    const std::vector<std::vector<const InputFile*>> orders = {
+        {input.get(), first.get(), last.get()}, {first.get(), input.get(), last.get()},
+        {first.get(), last.get(), input.get()}};
+    for (const std::vector<const InputFile*>& logs : orders) {
+      try {
+        this->System().CreateOutput(c.output, logs);
+        ADD_FAILURE() << "a log was opened as the output";
+      } catch (const FileError& e) {
+        EXPECT_EQ(e.what(), std::string(LogAsOutput(c.output).what()));
+      }
+    }
+    ASSERT_EQ(this->ReadAll(this->Path("log")), log);
+  }
+  this->files_.SpellingsLeftAlone();
+  auto input = this->System().OpenInput(this->Path("log"));
+  const std::vector<const InputFile*> logs = {first.get(), input.get(), last.get()};
+  auto output = this->System().CreateOutput(this->Path("out"), logs);
+  output->Write("abc", 3);
+  output->Close();
+  EXPECT_EQ(this->ReadAll(this->Path("out")), "abc");
+  EXPECT_EQ(this->ReadAll(this->Path("first")), "first\n");
+  EXPECT_EQ(this->ReadAll(this->Path("last")), "last\n");
+  EXPECT_EQ(this->ReadAll(this->Path("log")), log);
 }
 
 TYPED_TEST(FileContract, TheLogIsKnownThroughAnyWrapper) {

@@ -213,7 +213,9 @@ class Win32FileSystem final : public FileSystem {
     return std::make_unique<Win32InputFile>(path, guard.release());
   }
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override {
+  using FileSystem::CreateOutput;
+
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, LogFiles logs) override {
     // Opened, such a name would take the statements to a device and
     // throw them away or send them to a port. NUL alone is asked for.
     if (!IsPlainNullDevice(path)) {
@@ -226,9 +228,10 @@ class Win32FileSystem final : public FileSystem {
     // user is told it is the log rather than a sharing violation. They do
     // not guard a log handed over as standard input (Wine's over a shell's
     // redirection carries none): a file that may be that log is refused.
-    if (IsTheLog(path, input)) throw LogAsOutput(path);
-    if (input.SizeKnown() && !input.Identity() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
-      throw FileRefusal("Cannot create", path, kLogUnknown);
+    if (IsALog(path, logs)) throw LogAsOutput(path);
+    for (const InputFile* log : logs)
+      if (log->SizeKnown() && !log->Identity() && ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
+        throw FileRefusal("Cannot create", path, kLogUnknown);
     // Windows refuses to overwrite a read-only file, but Wine run by root
     // does not.
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
@@ -244,15 +247,18 @@ class Win32FileSystem final : public FileSystem {
   }
 
  public:
-  static bool IsTheLog(const std::string& path, const InputFile& input) {
-    const std::optional<FileIdentity> log = input.Identity();
-    if (!log) return false;
+  static bool IsALog(const std::string& path, LogFiles logs) {
     // No access asked: opens whoever holds the file, touches nothing.
     Handle existing(::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (existing.get() == INVALID_HANDLE_VALUE) return false;
     const std::optional<FileIdentity> output = IdentityOfHandle(existing.get());
-    return output && Same(*output, *log);
+    if (!output) return false;
+    for (const InputFile* input : logs) {
+      const std::optional<FileIdentity> log = input->Identity();
+      if (log && Same(*output, *log)) return true;
+    }
+    return false;
   }
 };
 
@@ -274,7 +280,7 @@ std::unique_ptr<InputFile> OpenStandardInput() {
   return std::make_unique<Win32InputFile>(kStandardStreamName, handle);
 }
 
-std::unique_ptr<OutputFile> CreateStandardOutput(const InputFile& input) {
+std::unique_ptr<OutputFile> CreateStandardOutput(LogFiles logs) {
   const HANDLE handle = CopyOfStandardHandle(STD_OUTPUT_HANDLE);
   if (handle == INVALID_HANDLE_VALUE) throw Refuse("Cannot create", kStandardStreamName, ::GetLastError());
   auto file = std::make_unique<Win32OutputFile>(kStandardStreamName, handle);
@@ -283,9 +289,12 @@ std::unique_ptr<OutputFile> CreateStandardOutput(const InputFile& input) {
   // refused (appended to itself, the log would grow until the disk is full).
   if (::GetFileType(handle) == FILE_TYPE_DISK) {
     const std::optional<FileIdentity> output = IdentityOfHandle(handle);
-    const std::optional<FileIdentity> log = input.Identity();
-    if (!output || (!log && input.SizeKnown())) throw FileRefusal("Cannot create", kStandardStreamName, kLogUnknown);
-    if (log && Same(*output, *log)) throw LogAsOutput(kStandardStreamName);
+    if (!output) throw FileRefusal("Cannot create", kStandardStreamName, kLogUnknown);
+    for (const InputFile* input : logs) {
+      const std::optional<FileIdentity> log = input->Identity();
+      if (!log && input->SizeKnown()) throw FileRefusal("Cannot create", kStandardStreamName, kLogUnknown);
+      if (log && Same(*output, *log)) throw LogAsOutput(kStandardStreamName);
+    }
   }
   return file;
 }
@@ -320,7 +329,7 @@ std::optional<std::string> ExistingFileStart(const std::string& path, std::size_
   return bytes;
 }
 
-bool NamesTheLog(const std::string& path, const InputFile& input) { return Win32FileSystem::IsTheLog(path, input); }
+bool NamesALog(const std::string& path, LogFiles logs) { return Win32FileSystem::IsALog(path, logs); }
 
 // Nothing here interrupts a read that waits; a read after the flag throws.
 void InterruptReads() noexcept { readsInterrupted.store(true); }

@@ -23,7 +23,7 @@ struct GzipInput::Stream {
 };
 
 GzipInput::GzipInput(std::unique_ptr<InputFile> compressed)
-    : InputFileWrapper(std::move(compressed)), stream_(std::make_unique<Stream>()), in_(kCompressedBlock) {
+    : InputFileWrapper(std::move(compressed)), stream_(std::make_unique<Stream>()) {
   // 16 + MAX_WBITS: the gzip wrapper, with its header and its check of
   // every member's length and CRC, and no other.
   if (inflateInit2(&stream_->z, 16 + MAX_WBITS) != Z_OK)
@@ -37,6 +37,9 @@ std::int64_t GzipInput::Position() const { return readFromFile_ - stream_->z.ava
 bool GzipInput::TakeIn() {
   z_stream& z = stream_->z;
   if (z.avail_in > 0) return true;
+  // Taken at the first read, not at the open: a run over many logs holds
+  // them all open from the start, but reads one at a time.
+  if (in_.empty()) in_.resize(kCompressedBlock);
   const std::size_t got = Target().Read(in_.data(), in_.size());
   readFromFile_ += static_cast<std::int64_t>(got);
   z.next_in = in_.data();

@@ -56,6 +56,17 @@ class Reserve {
   void* memory_;
 };
 
+// Several logs' stats as one run's: the counts added up, and the first of
+// what a run notes once.
+void Add(RunStats& total, const RunStats& log) {
+  if (total.FirstCutOffset < 0 && log.FirstCutOffset >= 0) total.FirstCutOffset = log.FirstCutOffset;
+  if (total.Shrunk.To < 0) total.Shrunk = log.Shrunk;
+  total.RecordsWritten += log.RecordsWritten;
+  total.RecordsCut += log.RecordsCut;
+  total.BytesRead += log.BytesRead;
+  total.UndecodedBytes += log.UndecodedBytes;
+}
+
 }  // namespace
 
 const char* RefusalMessage(Refusal refusal) {
@@ -68,30 +79,48 @@ const char* RefusalMessage(Refusal refusal) {
 }
 
 GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& frontEnd, const SettingsRules& rules) {
+  return GoCommand(texts, {texts.InputFileName}, files, frontEnd, rules);
+}
+
+GoOutcome GoCommand(const SettingsTexts& texts, const std::vector<std::string>& logs, FileSystem& files,
+                    GoFrontEnd& frontEnd, const SettingsRules& rules) {
   const std::optional<RunSettings> settings = MakeRunSettings(texts, rules);
   if (!settings) {
     frontEnd.Refused(Refusal::Position, {});
     return GoOutcome::Refused;
   }
-  frontEnd.Starting(*settings);
-
-  std::unique_ptr<InputFile> input;
-  try {
-    input = files.OpenInput(settings->InputFileName);
-  } catch (...) {
-    frontEnd.Refused(Refusal::Input, RefusalCause(std::current_exception()));
-    return GoOutcome::Refused;
+  // Each log's settings are those a run over it alone would have.
+  std::vector<RunSettings> each;
+  each.reserve(logs.size());
+  for (const std::string& log : logs) {
+    SettingsTexts alone = texts;
+    alone.InputFileName = log;
+    each.push_back(*MakeRunSettings(alone, rules));
   }
-  TheInputReader.Reset();
+  frontEnd.Starting(each.empty() ? *settings : each.front());
+
+  std::vector<std::unique_ptr<InputFile>> inputs;
+  std::vector<const InputFile*> open;
+  for (std::size_t i = 0; i < each.size(); ++i) {
+    frontEnd.AtLog(i);
+    try {
+      inputs.push_back(files.OpenInput(each[i].InputFileName));
+      open.push_back(inputs.back().get());
+    } catch (...) {
+      frontEnd.Refused(Refusal::Input, RefusalCause(std::current_exception()));
+      return GoOutcome::Refused;
+    }
+  }
+  frontEnd.Opened(open);
 
   std::unique_ptr<OutputFile> output;
+  std::vector<unsigned char> readAheadBlock;
   std::unique_ptr<char[]> recordBlock;
   std::optional<Reserve> reserve;
   try {
     // Taken before the output is cut: out of memory, the run fails with the
-    // file as it was. The wrapper forwards the log's identity, which the
-    // output's checks compare with.
-    input = std::make_unique<ReadAheadInput>(std::move(input));
+    // file as it was. One read-ahead block serves every log in turn.
+    readAheadBlock.resize(kReadAheadBlock);
     recordBlock.reset(new char[kRecordBlock]);
     reserve.emplace(kRunReserve);
   } catch (...) {
@@ -99,24 +128,34 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
     return GoOutcome::Refused;
   }
   try {
-    output = files.CreateOutput(settings->OutputFileName, *input);
+    output = files.CreateOutput(settings->OutputFileName, open);
   } catch (...) {
     frontEnd.Refused(Refusal::Output, RefusalCause(std::current_exception()));
-    return GoOutcome::Refused;  // the input closes here, once the message is gone
+    return GoOutcome::Refused;  // the logs close here, once the message is gone
   }
   reserve.reset();
+  open.clear();
 
   std::optional<std::string> failure;
-  RunStats stats;
+  RunStats total;
   {
     BusyState busy(frontEnd);
     try {
-      frontEnd.Reading(*input);
-      stats = ExtractionRun(*settings, *input, *output, frontEnd.Progress(), std::move(recordBlock));
+      RecordWriter writer(*output, std::move(recordBlock));
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        frontEnd.AtLog(i);
+        TheInputReader.Reset();
+        auto input = std::make_unique<ReadAheadInput>(std::move(inputs[i]), std::move(readAheadBlock));
+        frontEnd.Reading(*input);
+        const RunStats stats = ExtractionRun(each[i], *input, writer, frontEnd.Progress());
+        frontEnd.LogFinished(stats);
+        Add(total, stats);
+        readAheadBlock = input->TakeBlock();
+      }
     } catch (...) {
       failure = ExceptionText(std::current_exception());
     }
-    input.reset();
+    inputs.clear();
     try {
       output->Close();
     } catch (...) {
@@ -125,7 +164,7 @@ GoOutcome GoCommand(const SettingsTexts& texts, FileSystem& files, GoFrontEnd& f
     output.reset();
   }
   if (!failure) {
-    frontEnd.Finished(stats);
+    frontEnd.Finished(total);
     return GoOutcome::Done;
   }
   frontEnd.Failed(*failure);

@@ -42,6 +42,17 @@ class RecordingFrontEnd final : public GoFrontEnd {
   void Failed(const std::string& text) override {
     Events.push_back("failed: " + text + (files_.InputOpen || files_.OutputOpen ? " (a file open)" : ""));
   }
+  void AtLog(std::size_t index) override { Logs.push_back("at " + std::to_string(index)); }
+  void Opened(LogFiles logs) override { Logs.push_back("opened " + std::to_string(logs.size())); }
+  void Reading(const InputFile& input) override {
+    Logs.push_back("reading " + input.Path() + ", " + std::to_string(files_.InputsOpen) + " open");
+  }
+  void LogFinished(const RunStats& stats) override {
+    Logs.push_back("done: " + std::to_string(stats.RecordsWritten) + " records");
+  }
+
+  // What was told of the logs, apart from the events above.
+  std::vector<std::string> Logs;
 
   std::vector<std::string> Events;
   std::vector<std::string> Causes;
@@ -148,6 +159,97 @@ TEST(GoCommand, FailuresDuringTheRunAreToldOnceIdleWithWhatWasFoundKept) {
     EXPECT_EQ(frontEnd.Events[2], "idle") << c.name;
     EXPECT_EQ(frontEnd.Events[3], "failed: " + c.failure) << c.name;
     EXPECT_FALSE(files.Written.empty()) << c.name;
+  }
+}
+
+const std::vector<std::string> kThree = {"a.log", " b.log", "c.log"};
+
+// Several logs: all opened before the output, the first that does not open
+// named and nothing created; the output none of them. A refusal is told
+// while the logs opened before it are open: they close when it returns.
+TEST(GoCommand, SeveralLogsAreAllOpenedBeforeTheOutputAndARefusalNamesTheLog) {
+  struct Case {
+    const char* name;
+    std::string missing;
+    std::string output;
+    std::vector<std::string> events;
+    std::vector<std::string> logs;
+    int outputCreates;
+  };
+  const Case cases[] = {
+      {"the third log missing", "c.log", "out.sql",
+       {"starting a.log > out.sql", "refused: Cannot open input file (input open)"}, {"at 0", "at 1", "at 2"}, 0},
+      {"the first missing", "a.log", "out.sql", {"starting a.log > out.sql", "refused: Cannot open input file"},
+       {"at 0"}, 0},
+      {"the output is the second log", "", "b.log",
+       {"starting a.log > b.log", "refused: Cannot open output file (input open)"},
+       {"at 0", "at 1", "at 2", "opened 3"}, 1},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem files;
+    for (const std::string& log : kThree) files.Logs[std::string(TrimText(log))] = kStatement;
+    if (!c.missing.empty()) files.Missing = {c.missing};
+    SettingsTexts texts = Texts();
+    texts.OutputFileName = c.output;
+    RecordingFrontEnd frontEnd(files);
+    EXPECT_EQ(GoCommand(texts, kThree, files, frontEnd), GoOutcome::Refused) << c.name;
+    EXPECT_EQ(frontEnd.Events, c.events) << c.name;
+    EXPECT_EQ(frontEnd.Logs, c.logs) << c.name;
+    EXPECT_EQ(files.OutputCreates, c.outputCreates) << c.name;
+    EXPECT_EQ(files.InputsOpen, 0) << c.name;
+    EXPECT_TRUE(files.Written.empty()) << c.name;
+  }
+}
+
+// Each log held open until its turn is over, read as if alone; the records
+// one log's after the other's, the numbers added up.
+TEST(GoCommand, SeveralLogsAreReadInTurnIntoOneFile) {
+  MemoryFileSystem files;
+  files.Logs = {{"a.log", kStatement}, {"b.log", ""}, {"c.log", kStatement + kStatement}};
+  RecordingFrontEnd frontEnd(files);
+  TheInputReader.InputExhausted = true;
+  EXPECT_EQ(GoCommand(Texts(), kThree, files, frontEnd), GoOutcome::Done);
+  EXPECT_EQ(frontEnd.Events, (std::vector<std::string>{"starting a.log > out.sql", "busy (input open) (output open)",
+                                                        "idle", "finished: 3 records, 171 bytes"}));
+  EXPECT_EQ(frontEnd.Logs, (std::vector<std::string>{"at 0", "at 1", "at 2", "opened 3", "at 0",
+                                                      "reading a.log, 3 open", "done: 1 records", "at 1",
+                                                      "reading b.log, 2 open", "done: 0 records", "at 2",
+                                                      "reading c.log, 1 open", "done: 2 records"}));
+  const std::string record = "UPDATE TESTDTA.F4211 SET A=1;\r\n";
+  EXPECT_EQ(files.Written, record + record + record);
+  EXPECT_EQ(files.MostInputsOpen, 3);
+  // Each log's texts from its own 0 % (the empty one's read gives nothing).
+  EXPECT_EQ(frontEnd.Progress_,
+            (std::vector<std::string>{"0%", "100%", "100%", "0%", "0%", "100%", "100%", "100%"}));
+}
+
+// A log that fails ends the run there: the records of the logs before it
+// and of its own lines before the failure are kept, the logs after it are
+// not read.
+TEST(GoCommand, ALogThatFailsEndsTheRunWithWhatWasFoundKept) {
+  std::string long_;
+  while (long_.size() < 25000) long_ += kStatement;
+  const std::string record = "UPDATE TESTDTA.F4211 SET A=1;\r\n";
+  std::string all = record;
+  for (std::size_t i = 0; i < long_.size() / kStatement.size(); ++i) all += record;
+  // The read-ahead takes all of b.log in its first read; the second would
+  // find the end.
+  const struct {
+    int failingRead;
+    std::string written;
+  } cases[] = {{0, record}, {1, all}};
+  for (const auto& c : cases) {
+    MemoryFileSystem files;
+    files.Logs = {{"a.log", kStatement}, {"b.log", long_}, {"c.log", kStatement}};
+    files.FailingLog = "b.log";
+    files.FailingRead = c.failingRead;
+    RecordingFrontEnd frontEnd(files);
+    EXPECT_EQ(GoCommand(Texts(), kThree, files, frontEnd), GoOutcome::Failed);
+    ASSERT_EQ(frontEnd.Events.size(), 4u);
+    EXPECT_EQ(frontEnd.Events[3], "failed: Cannot read \"b.log\": Input/output error");
+    EXPECT_EQ(frontEnd.Logs.back(), "reading b.log, 2 open");
+    EXPECT_EQ(files.Written, c.written) << c.failingRead;
+    EXPECT_EQ(files.InputsOpen, 0);
   }
 }
 

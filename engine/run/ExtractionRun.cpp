@@ -52,6 +52,11 @@ void Scan(InputReader& reader, InputFile& input, RunProgress& progress, LineScan
 RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
                        const ProgressReceiver& show, std::unique_ptr<char[]> recordBlock) {
   RecordWriter writer(output, std::move(recordBlock));
+  return ExtractionRun(settings, input, writer, show);
+}
+
+RunStats ExtractionRun(const RunSettings& settings, InputFile& input, RecordWriter& writer,
+                       const ProgressReceiver& show) {
   RunProgress progress(show);
   LineScanner scanner(settings, writer, progress);
   try {

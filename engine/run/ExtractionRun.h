@@ -6,6 +6,7 @@
 
 #include "File.h"
 #include "Progress.h"
+#include "RecordWriter.h"
 #include "RunSettings.h"
 #include "RunStats.h"
 
@@ -20,5 +21,11 @@ namespace corvalen {
 // taken before the statements file was cut.
 RunStats ExtractionRun(const RunSettings& settings, InputFile& input, OutputFile& output,
                        const ProgressReceiver& show, std::unique_ptr<char[]> recordBlock = nullptr);
+
+// As above, the records going through `writer`, which the runs over several
+// logs into one statements file share, so that the file's blocks stay whole
+// across them. Its records are written when the run ends, or fails.
+RunStats ExtractionRun(const RunSettings& settings, InputFile& input, RecordWriter& writer,
+                       const ProgressReceiver& show);
 
 }  // namespace corvalen

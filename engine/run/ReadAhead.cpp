@@ -8,6 +8,9 @@ namespace corvalen {
 ReadAheadInput::ReadAheadInput(std::unique_ptr<InputFile> target, std::size_t block)
     : InputFileWrapper(std::move(target)), block_(block) {}
 
+ReadAheadInput::ReadAheadInput(std::unique_ptr<InputFile> target, std::vector<unsigned char> block)
+    : InputFileWrapper(std::move(target)), block_(std::move(block)) {}
+
 bool ReadAheadInput::ReadMayWait(std::size_t n) const {
   const std::size_t held = Held();
   return !(held >= n || (held > 0 && shortRead_));

@@ -24,6 +24,11 @@ inline constexpr std::size_t kReadAheadBlock = 256 * 1024;
 class ReadAheadInput final : public InputFileWrapper {
  public:
   explicit ReadAheadInput(std::unique_ptr<InputFile> target, std::size_t block = kReadAheadBlock);
+  // Reads into `block`, taken beforehand; its size is the block's.
+  ReadAheadInput(std::unique_ptr<InputFile> target, std::vector<unsigned char> block);
+
+  // The block, for the next log's read-ahead once this one is done with.
+  std::vector<unsigned char> TakeBlock() { return std::move(block_); }
 
   std::size_t Read(void* buffer, std::size_t n) override;
   std::int64_t Position() const override { return delivered_; }

@@ -51,7 +51,10 @@ check_bash() {
 }
 check_bash '--p' '--position --progress'
 check_bash '--line' '--line-end'
-check_bash '--' '--delete --encoding --force --format --help --insert --line-end --position --progress --quiet --separator --stats --update --version'
+check_bash '--' '--delete --encoding --force --format --help --insert --line-end --output --position --progress --quiet --separator --stats --update --version'
+check_bash '-o so' 'some.log some.sql somedir'  # the statements file: a file's name
+check_bash '--output=so' 'some.log some.sql somedir'
+check_bash '-o all.sql some.log so' 'some.log some.sql somedir'
 check_bash '--format ' 'jsonl statements'
 check_bash '--format=jsonl --encoding=' 'utf-8 windows-1252'
 check_bash '--progress ' 'auto lines none'
@@ -83,12 +86,14 @@ check_fish 'corvalen-extract --line-end=' '--line-end=crlf --line-end=lf'
 check_fish 'corvalen-extract --insert ' ''
 check_fish 'corvalen-extract --encoding ' 'utf-8 windows-1252'
 check_fish 'corvalen-extract so' 'some.log some.sql somedir/'
+check_fish 'corvalen-extract -o so' 'some.log some.sql somedir/'
+check_fish 'corvalen-extract --output so' 'some.log some.sql somedir/'
 
 # zsh: read without error, and named for compinit.
 zsh -n "$zsh_file" || fail "zsh cannot read $zsh_file"
 head -n 1 "$zsh_file" | grep -qx '#compdef corvalen-extract' || fail "zsh: no #compdef line"
 for word in --insert --update --delete --position --separator --line-end --progress --quiet --force --stats --help --version \
-            --format --encoding '(crlf lf)' '(auto lines none)' '(statements jsonl)' '(windows-1252 utf-8)' _files; do
+            --format --encoding --output ':output:_files' '*:with -o' '(crlf lf)' '(auto lines none)' '(statements jsonl)' '(windows-1252 utf-8)' _files; do
   grep -qF -- "$word" "$zsh_file" || fail "zsh: $word is not completed"
 done
 

@@ -209,6 +209,35 @@ TEST_F(PipesAndSignals, SigintSigtermAndSighupWriteWhatWasFoundSayItAndEndByTheS
   }
 }
 
+// A signal while the second of three logs waits ends the run as with one
+// log: the first log's statements and the second's so far written, one
+// line, ended by the signal; the third not read.
+TEST_F(PipesAndSignals, ASignalDuringTheSecondOfSeveralLogsEndsTheRunAsWithOne) {
+  const std::string first = Statements(20);
+  const std::string second = Statements(300);
+  Write(Path("a.log"), first);
+  Write(Path("c.log"), Statements(5));
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  const std::string out = Path("out");
+  Process p(ExtractorCommand({"-o", out, Path("a.log"), "/dev/stdin", Path("c.log")}), {.in = pipe[0]});
+  ASSERT_EQ(::write(pipe[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
+  int left = 1;
+  for (int i = 0; i < 2000 && left > 0; ++i) {
+    ::ioctl(pipe[0], FIONREAD, &left);
+    if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(left, 0) << "the extractor did not read the pipe";
+  ASSERT_TRUE(WaitUntilSleeping(p.Pid()));
+  p.Signal(SIGINT);
+  const ProcessResult r = Ended(p);
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+  EXPECT_EQ(r.signal, SIGINT);
+  EXPECT_EQ(r.err, "corvalen-extract: interrupted by SIGINT; the statements found until then are in '" + out + "'\n");
+  EXPECT_EQ(ReadAll(out), testing::DefaultOutput(first) + testing::DefaultOutput(second));
+}
+
 // `timeout -s INT` signals the program, then its process group: a twin
 // microseconds later, which must not end the run untold. A second signal a
 // while after the first, while a write still waits for the reader, ends the

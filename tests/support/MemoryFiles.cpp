@@ -47,16 +47,25 @@ void MemoryOutputFile::Write(const void* data, std::size_t n) {
 
 namespace {
 
-// Tells whether it is still open.
+// Tells whether it is still open, and how many are.
 class TrackedInput final : public InputFileWrapper {
  public:
-  TrackedInput(std::unique_ptr<InputFile> target, bool& open) : InputFileWrapper(std::move(target)), open_(open) {
+  TrackedInput(std::unique_ptr<InputFile> target, bool& open, int* count = nullptr, int* most = nullptr)
+      : InputFileWrapper(std::move(target)), open_(open), count_(count) {
     open_ = true;
+    if (count_ != nullptr) {
+      ++*count_;
+      *most = std::max(*most, *count_);
+    }
   }
-  ~TrackedInput() override { open_ = false; }
+  ~TrackedInput() override {
+    if (count_ != nullptr) --*count_;
+    open_ = count_ != nullptr && *count_ > 0;
+  }
 
  private:
   bool& open_;
+  int* count_;
 };
 
 class MemoryOutput final : public OutputFile {
@@ -86,18 +95,21 @@ class MemoryOutput final : public OutputFile {
 std::unique_ptr<InputFile> MemoryFileSystem::OpenInput(const std::string& path) {
   ++InputOpens;
   InputPath = path;
-  if (FailOpenInput) throw FileError("Cannot open \"" + path + "\": No such file or directory");
-  auto file = std::make_unique<MemoryInputFile>(&Log, path);
-  file->FailingRead = FailingRead;
+  if (FailOpenInput || std::find(Missing.begin(), Missing.end(), path) != Missing.end())
+    throw FileError("Cannot open \"" + path + "\": No such file or directory");
+  const auto named = Logs.find(path);
+  auto file = std::make_unique<MemoryInputFile>(named != Logs.end() ? &named->second : &Log, path);
+  if (FailingLog.empty() || FailingLog == path) file->FailingRead = FailingRead;
   file->ReadPiece = ReadPiece;
   if (BeforeRead) file->BeforeRead = [this](int read, std::string&) { BeforeRead(read); };
-  return std::make_unique<TrackedInput>(std::move(file), InputOpen);
+  return std::make_unique<TrackedInput>(std::move(file), InputOpen, &InputsOpen, &MostInputsOpen);
 }
 
-std::unique_ptr<OutputFile> MemoryFileSystem::CreateOutput(const std::string& path, const InputFile& input) {
+std::unique_ptr<OutputFile> MemoryFileSystem::CreateOutput(const std::string& path, LogFiles logs) {
   ++OutputCreates;
   OutputPath = path;
-  if (path == input.Path()) throw LogAsOutput(path);
+  for (const InputFile* log : logs)
+    if (path == log->Path()) throw LogAsOutput(path);
   if (FailCreateOutput) throw FileError("Cannot create \"" + path + "\": Permission denied");
   Written.clear();
   return std::make_unique<MemoryOutput>(*this);

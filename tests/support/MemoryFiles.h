@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,15 +68,20 @@ class MemoryOutputFile final : public OutputFile {
   std::string path_ = "memory.sql";
 };
 
-// A file system in memory: one log, one statements file, and failures on
-// demand. It remembers what was opened and whether it is still open. The log
-// is read as it stands (a test may append to it while it is open); a file
-// is known by its name as spelt, so the log is refused as the statements
-// file only under the name it was opened by.
+// A file system in memory: one log (or several, by name), one statements
+// file, and failures on demand. It remembers what was opened and whether it
+// is still open. The log is read as it stands (a test may append to it
+// while it is open); a file is known by its name as spelt, so a log is
+// refused as the statements file only under the name it was opened by.
 class MemoryFileSystem final : public FileSystem {
  public:
   std::string Log;
+  // Logs by name; a name not among them opens Log (if not refused below).
+  std::map<std::string, std::string> Logs;
+  // These names do not open, as a missing file.
+  std::vector<std::string> Missing;
   int FailingRead = -1;                                 // this read throws FileError
+  std::string FailingLog;                               // set: of this log only
   std::function<void(int read)> BeforeRead;             // called before every read
   std::size_t ReadPiece = SIZE_MAX;                     // bytes a read gives at most
   bool FailOpenInput = false;
@@ -87,13 +93,16 @@ class MemoryFileSystem final : public FileSystem {
   int OutputCreates = 0;
   std::string InputPath;
   std::string OutputPath;
-  bool InputOpen = false;
+  bool InputOpen = false;  // any of them
+  int InputsOpen = 0;
+  int MostInputsOpen = 0;
   bool OutputOpen = false;
   bool OutputClosedByClose = false;
   std::string Written;
 
   std::unique_ptr<InputFile> OpenInput(const std::string& path) override;
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, const InputFile& input) override;
+  using FileSystem::CreateOutput;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, LogFiles logs) override;
 };
 
 // The operating system's files, remembering whether the input is still open.
