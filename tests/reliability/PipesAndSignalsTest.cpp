@@ -61,6 +61,18 @@ bool WaitUntilSleeping(pid_t pid) {
   return false;
 }
 
+// `data` written into the pipe whose ends are `pipe`, then true once `pid`
+// has taken all of it and sleeps waiting for more, within 10 s each.
+bool FedAndWaiting(const int pipe[2], const std::string& data, pid_t pid) {
+  if (::write(pipe[1], data.data(), data.size()) != static_cast<ssize_t>(data.size())) return false;
+  int left = 1;
+  for (int i = 0; i < 2000 && left > 0; ++i) {
+    ::ioctl(pipe[0], FIONREAD, &left);
+    if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return left == 0 && WaitUntilSleeping(pid);
+}
+
 class PipesAndSignals : public testing::TempDirTest {
  protected:
   // Ends within 20 s, or the test fails and the process is killed.
@@ -190,14 +202,7 @@ TEST_F(PipesAndSignals, SigintSigtermAndSighupWriteWhatWasFoundSayItAndEndByTheS
     ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
     const std::string out = Path("out-" + name);
     Process p(ExtractorCommand({"/dev/stdin", out}), {.in = pipe[0]});
-    ASSERT_EQ(::write(pipe[1], statements.data(), statements.size()), static_cast<ssize_t>(statements.size()));
-    int left = 1;
-    for (int i = 0; i < 2000 && left > 0; ++i) {
-      ::ioctl(pipe[0], FIONREAD, &left);
-      if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(left, 0) << "the extractor did not read the pipe";
-    ASSERT_TRUE(WaitUntilSleeping(p.Pid()));
+    ASSERT_TRUE(FedAndWaiting(pipe, statements, p.Pid())) << "the extractor did not read the pipe and wait";
     p.Signal(signal);
     const ProcessResult r = Ended(p);
     ::close(pipe[0]);
@@ -221,14 +226,7 @@ TEST_F(PipesAndSignals, ASignalDuringTheSecondOfSeveralLogsEndsTheRunAsWithOne) 
   ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
   const std::string out = Path("out");
   Process p(ExtractorCommand({"-o", out, Path("a.log"), "/dev/stdin", Path("c.log")}), {.in = pipe[0]});
-  ASSERT_EQ(::write(pipe[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
-  int left = 1;
-  for (int i = 0; i < 2000 && left > 0; ++i) {
-    ::ioctl(pipe[0], FIONREAD, &left);
-    if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_EQ(left, 0) << "the extractor did not read the pipe";
-  ASSERT_TRUE(WaitUntilSleeping(p.Pid()));
+  ASSERT_TRUE(FedAndWaiting(pipe, second, p.Pid())) << "the extractor did not read the pipe and wait";
   p.Signal(SIGINT);
   const ProcessResult r = Ended(p);
   ::close(pipe[0]);
