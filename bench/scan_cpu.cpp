@@ -71,20 +71,22 @@ int main(int argc, char** argv) {
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const int passes = argc > 2 ? std::atoi(argv[2]) : 9;
   const auto settings = corvalen::MakeRunSettings({}, {});
-  std::vector<double> times;
-  std::size_t written = 0;
-  for (int pass = 0; pass < passes; ++pass) {
-    corvalen::ReadAheadInput input(std::make_unique<LogInMemory>(log));
-    Discard output;
-    corvalen::TheInputReader.Reset();
-    const double start = CpuMs();
-    corvalen::ExtractionRun(*settings, input, output, {});
-    times.push_back(CpuMs() - start);
-    written = output.written;
+  // Every way the processor has, each timed on its own passes.
+  for (const corvalen::VectorWay way : corvalen::kVectorWays) {
+    if (!corvalen::UseVectorWay(way)) continue;
+    std::vector<double> times;
+    std::size_t written = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+      corvalen::ReadAheadInput input(std::make_unique<LogInMemory>(log));
+      Discard output;
+      corvalen::TheInputReader.Reset();
+      const double start = CpuMs();
+      corvalen::ExtractionRun(*settings, input, output, {});
+      times.push_back(CpuMs() - start);
+      written = output.written;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s, %s: %zu bytes of statements; processor ms per pass: min %.2f, median %.2f\n", argv[1],
+                corvalen::VectorWayName(way), written, times.front(), times[times.size() / 2]);
   }
-  std::vector<double> sorted = times;
-  std::sort(sorted.begin(), sorted.end());
-  std::printf("%s, %s: %zu bytes of statements; processor ms per pass: min %.2f, median %.2f\n", argv[1],
-              corvalen::VectorWayName(corvalen::CurrentVectorWay()), written, sorted.front(),
-              sorted[sorted.size() / 2]);
 }

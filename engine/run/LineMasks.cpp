@@ -10,6 +10,30 @@
 namespace corvalen {
 namespace {
 
+// A table for a byte shuffle that gives back each of `bytes` (< 0x80, one
+// to a low half-byte) for itself and something other for every other byte:
+// the shuffle gives 0 for bytes from 0x80, and 0x80 from the places no byte
+// holds. False when the bytes do not fit such a table.
+bool MatchTable(const unsigned char* bytes, int count, std::array<unsigned char, 16>& table) {
+  table.fill(0x80);
+  for (int i = 0; i < count; ++i) {
+    const unsigned char b = bytes[i];
+    if (b >= 0x80) return false;
+    unsigned char& place = table[b & 0x0F];
+    if (place != 0x80 && place != b) return false;
+    place = b;
+  }
+  return true;
+}
+
+constexpr std::array<unsigned char, 16> kEndTable = [] {
+  std::array<unsigned char, 16> table{};
+  table.fill(0x80);
+  table['\r'] = '\r';
+  table['\n'] = '\n';
+  return table;
+}();
+
 using MaskFunction = void (*)(const unsigned char*, std::size_t, const LeadBytes&, MaskArrays);
 
 void BytewiseMasks(const unsigned char* p, std::size_t blocks, const LeadBytes& leads, MaskArrays out) {
@@ -101,22 +125,6 @@ __attribute__((target("sse2"))) void Sse2Masks(const unsigned char* p, std::size
   }
 }
 
-// A table for a byte shuffle that gives back each of `bytes` (< 0x80, one
-// to a low half-byte) for itself and something other for every other byte:
-// the shuffle gives 0 for bytes from 0x80, and 0x80 from the places no byte
-// holds. False when the bytes do not fit such a table.
-bool MatchTable(const unsigned char* bytes, int count, unsigned char (&table)[16]) {
-  std::memset(table, 0x80, sizeof table);
-  for (int i = 0; i < count; ++i) {
-    const unsigned char b = bytes[i];
-    if (b >= 0x80) return false;
-    unsigned char& place = table[b & 0x0F];
-    if (place != 0x80 && place != b) return false;
-    place = b;
-  }
-  return true;
-}
-
 __attribute__((target("avx2"))) void Avx2Masks(const unsigned char* p, std::size_t blocks, const LeadBytes& leads,
                                                MaskArrays out) {
   const __m256i l0 = _mm256_set1_epi8(static_cast<char>(leads.Bytes[0]));
@@ -126,15 +134,11 @@ __attribute__((target("avx2"))) void Avx2Masks(const unsigned char* p, std::size
   // A byte is one of a set when a shuffle of the set's table by the byte
   // gives the byte back: two instructions where comparing with each byte
   // takes one and an or per byte.
-  static constexpr unsigned char kEnds[] = {'\r', '\n'};
-  unsigned char endTable[16];
-  unsigned char leadTable[16];
-  MatchTable(kEnds, 2, endTable);
-  const bool leadsShuffle = MatchTable(leads.Bytes.data(), leads.Count, leadTable);
+  const bool leadsShuffle = leads.InTable;
   const __m256i endsByShuffle =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(endTable)));
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kEndTable.data())));
   const __m256i leadsByShuffle =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(leadTable)));
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(leads.Table.data())));
   for (std::size_t b = 0; b < blocks; ++b, p += kMaskBlock) {
     // Written out: lambdas would not take the target's attribute.
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -166,12 +170,44 @@ __attribute__((target("avx2"))) std::uint64_t Avx2WindowHits(const std::uint64_t
   return WindowHitsOf(ends, leads, blocks, shift, hits);
 }
 
+// AVX-512 compares give a bit per byte into a mask register: no gathering
+// of the bits, one compare for all 64 bytes of a block.
+__attribute__((target("avx512f,avx512bw"))) void Avx512Masks(const unsigned char* p, std::size_t blocks,
+                                                              const LeadBytes& leads, MaskArrays out) {
+  const __m512i l0 = _mm512_set1_epi8(static_cast<char>(leads.Bytes[0]));
+  const __m512i l1 = _mm512_set1_epi8(static_cast<char>(leads.Bytes[1]));
+  const __m512i l2 = _mm512_set1_epi8(static_cast<char>(leads.Bytes[2]));
+  const std::uint64_t leadOn = leads.Count > 0 ? ~std::uint64_t{0} : 0;
+  const bool leadsShuffle = leads.InTable;
+  const __m512i endsByShuffle =
+      _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kEndTable.data())));
+  const __m512i leadsByShuffle =
+      _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(leads.Table.data())));
+  for (std::size_t b = 0; b < blocks; ++b, p += kMaskBlock) {
+    const __m512i v = _mm512_loadu_si512(p);
+    const std::uint64_t ends = _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(endsByShuffle, v), v);
+    const std::uint64_t lead = leadsShuffle ? _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(leadsByShuffle, v), v)
+                                            : _mm512_cmpeq_epi8_mask(v, l0) | _mm512_cmpeq_epi8_mask(v, l1) |
+                                                  _mm512_cmpeq_epi8_mask(v, l2);
+    out.Ends[b] = ends;
+    out.Leads[b] = lead & leadOn;
+  }
+}
+
+__attribute__((target("avx512f,avx512bw"))) std::uint64_t Avx512WindowHits(const std::uint64_t* ends,
+                                                                           const std::uint64_t* leads,
+                                                                           std::size_t blocks, int shift,
+                                                                           std::uint64_t* hits) {
+  return WindowHitsOf(ends, leads, blocks, shift, hits);
+}
+
 bool ProcessorHas(VectorWay way) {
   __builtin_cpu_init();
   switch (way) {
     case VectorWay::Bytewise: return true;
     case VectorWay::Sse2: return __builtin_cpu_supports("sse2");
     case VectorWay::Avx2: return __builtin_cpu_supports("avx2");
+    case VectorWay::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   }
   return false;
 }
@@ -184,6 +220,7 @@ bool ProcessorHas(VectorWay way) { return way == VectorWay::Bytewise; }
 
 MaskFunction FunctionOf(VectorWay way) {
 #ifdef CORVALEN_X86_VECTORS
+  if (way == VectorWay::Avx512) return Avx512Masks;
   if (way == VectorWay::Avx2) return Avx2Masks;
   if (way == VectorWay::Sse2) return Sse2Masks;
 #endif
@@ -192,6 +229,7 @@ MaskFunction FunctionOf(VectorWay way) {
 
 HitsFunction HitsFunctionOf(VectorWay way) {
 #ifdef CORVALEN_X86_VECTORS
+  if (way == VectorWay::Avx512) return Avx512WindowHits;
   if (way == VectorWay::Avx2) return Avx2WindowHits;
 #endif
   (void)way;
@@ -211,6 +249,12 @@ HitsFunction currentHits = HitsFunctionOf(currentWay);
 
 }  // namespace
 
+LeadBytes::LeadBytes(const unsigned char* bytes, int count) : Count(count) {
+  if (count > 0)
+    for (int i = 0; i < 3; ++i) Bytes[static_cast<std::size_t>(i)] = bytes[i < count ? i : 0];
+  InTable = MatchTable(bytes, count, Table);
+}
+
 bool VectorWayAvailable(VectorWay way) { return ProcessorHas(way); }
 
 VectorWay CurrentVectorWay() { return currentWay; }
@@ -228,6 +272,7 @@ const char* VectorWayName(VectorWay way) {
     case VectorWay::Bytewise: return "bytewise";
     case VectorWay::Sse2: return "SSE2";
     case VectorWay::Avx2: return "AVX2";
+    case VectorWay::Avx512: return "AVX-512";
   }
   return "";
 }

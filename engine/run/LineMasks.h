@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace corvalen {
 
@@ -24,16 +25,28 @@ struct MaskArrays {
   std::uint64_t* Leads;
 };
 
-// Up to three lead bytes, the unused places holding a copy of the first.
+// Up to three lead bytes, the unused places holding a copy of the first,
+// with what the vector ways need of them worked out once rather than at
+// every call, which makes the masks of 4 KiB.
 struct LeadBytes {
+  LeadBytes() = default;
+  // `count` (at most 3) bytes from `bytes`.
+  LeadBytes(const unsigned char* bytes, int count);
+  LeadBytes(std::initializer_list<unsigned char> bytes) : LeadBytes(bytes.begin(), static_cast<int>(bytes.size())) {}
+
   std::array<unsigned char, 3> Bytes{};
   int Count = 0;
+  // A byte shuffle's table that gives back each lead byte for itself and
+  // something other for every other byte, when the bytes fit one: each
+  // below 0x80, and no two sharing a low half-byte.
+  std::array<unsigned char, 16> Table{};
+  bool InTable = false;
 };
 
-enum class VectorWay { Bytewise, Sse2, Avx2 };
+enum class VectorWay { Bytewise, Sse2, Avx2, Avx512 };
 
 // Every way there is, the narrowest first.
-inline constexpr VectorWay kVectorWays[] = {VectorWay::Bytewise, VectorWay::Sse2, VectorWay::Avx2};
+inline constexpr VectorWay kVectorWays[] = {VectorWay::Bytewise, VectorWay::Sse2, VectorWay::Avx2, VectorWay::Avx512};
 
 // Whether this build and this processor can make masks that way.
 bool VectorWayAvailable(VectorWay way);

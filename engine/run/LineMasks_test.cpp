@@ -23,9 +23,13 @@ BlockMasks Expected(const unsigned char* p, std::size_t length, const LeadBytes&
 TEST(LineMasks, EveryWayGivesTheMasksOfTheBytes) {
   // Some sets fit a table of one byte per low half-byte, some do not: two
   // bytes sharing a low half ('A' and 'Q'), a byte from 0x80 on.
-  const LeadBytes leadSets[] = {{{0, 0, 0}, 0},       {{'U', 'U', 'U'}, 1},       {{'I', 'U', 'D'}, 3},
-                                {{0, 0, 0}, 1},       {{'A', 'Q', 'a'}, 3},       {{0x01, 0xFF, 0x01}, 2},
-                                {{0, 0x80, 0}, 2},    {{'\x7f', 'p', '\x7f'}, 2}};
+  const LeadBytes leadSets[] = {LeadBytes{},         LeadBytes{'U'},       LeadBytes{'I', 'U', 'D'},
+                                LeadBytes{0},        LeadBytes{'A', 'Q', 'a'}, LeadBytes{0x01, 0xFF},
+                                LeadBytes{0, 0x80},  LeadBytes{0x7f, 'p'}};
+  // Both kinds of set are among them.
+  EXPECT_TRUE(LeadBytes({'I', 'U', 'D'}).InTable);
+  EXPECT_FALSE(LeadBytes({'A', 'Q', 'a'}).InTable);
+  EXPECT_FALSE(LeadBytes({0, 0x80}).InTable);
   std::mt19937 random(3);
   std::vector<unsigned char> bytes(64 * 40 + 63);
   for (unsigned char& b : bytes) {

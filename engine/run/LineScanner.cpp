@@ -93,14 +93,14 @@ LineScanner::LineScanner(const RunSettings& settings, RecordWriter& writer, RunP
   std::int32_t longestMatch = 0;
   for (const std::int32_t length : settings.MatchLength) longestMatch = std::max(longestMatch, length);
   keep_ = kStatementWindow - 1 + std::max<std::int64_t>(kMaxStatementLength, longestMatch);
+  unsigned char leads[3];
+  int count = 0;
   for (const unsigned char lead : settings.LeadChar) {
     // A line holds no CR or LF: a kind that begins with one never matches.
     if (lead == '\r' || lead == '\n') continue;
-    bool known = false;
-    for (int i = 0; i < leads_.Count; ++i) known = known || leads_.Bytes[static_cast<std::size_t>(i)] == lead;
-    if (!known) leads_.Bytes[static_cast<std::size_t>(leads_.Count++)] = lead;
+    if (std::find(leads, leads + count, lead) == leads + count) leads[count++] = lead;
   }
-  for (int i = leads_.Count; i < 3; ++i) leads_.Bytes[static_cast<std::size_t>(i)] = leads_.Bytes[0];
+  leads_ = LeadBytes(leads, count);
 }
 
 void LineScanner::ScanWaiting() {
