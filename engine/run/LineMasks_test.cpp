@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,11 +37,11 @@ TEST(LineMasks, EveryWayGivesTheMasksOfTheBytes) {
     const unsigned roll = random() % 8;
     b = roll == 0 ? '\n' : roll == 1 ? '\r' : roll == 2 ? "IUD"[random() % 3] : static_cast<unsigned char>(random());
   }
-  int ways = 0;
+  std::string ways;
   for (const VectorWay way : kVectorWays) {
     const VectorWay before = CurrentVectorWay();
     if (!UseVectorWay(way)) continue;
-    ++ways;
+    ways += std::string(" ") + VectorWayName(way);
     for (const LeadBytes& leads : leadSets) {
       // Every alignment of the blocks, and every length of a last part.
       for (std::size_t offset = 0; offset < 64; offset += 7) {
@@ -63,7 +64,9 @@ TEST(LineMasks, EveryWayGivesTheMasksOfTheBytes) {
     }
     UseVectorWay(before);
   }
-  EXPECT_GE(ways, 1);
+  // Which ways this processor let the test check, for the log.
+  std::printf("ways checked:%s\n", ways.c_str());
+  EXPECT_FALSE(ways.empty());
   EXPECT_TRUE(VectorWayAvailable(VectorWay::Bytewise));
 #if defined(__x86_64__)
   // Every 64-bit x86 processor has SSE2.
