@@ -212,9 +212,16 @@ bool ProcessorHas(VectorWay way) {
   return false;
 }
 
+// Intel processors before Ice Lake lower their clock for 512-bit work, and
+// a Xeon of that time ran the AVX-512 way slower than the AVX2 way; those
+// that also have VBMI2 (Ice Lake and Zen 4 on) keep it.
+bool WorthTaking(VectorWay way) { return way != VectorWay::Avx512 || __builtin_cpu_supports("avx512vbmi2"); }
+
 #else
 
 bool ProcessorHas(VectorWay way) { return way == VectorWay::Bytewise; }
+
+bool WorthTaking(VectorWay) { return true; }
 
 #endif
 
@@ -239,7 +246,7 @@ HitsFunction HitsFunctionOf(VectorWay way) {
 VectorWay Widest() {
   VectorWay widest = VectorWay::Bytewise;
   for (const VectorWay way : kVectorWays)
-    if (ProcessorHas(way)) widest = way;
+    if (ProcessorHas(way) && WorthTaking(way)) widest = way;
   return widest;
 }
 

@@ -51,7 +51,8 @@ inline constexpr VectorWay kVectorWays[] = {VectorWay::Bytewise, VectorWay::Sse2
 // Whether this build and this processor can make masks that way.
 bool VectorWayAvailable(VectorWay way);
 
-// The way in use: the widest available unless a test chose another.
+// The way in use: the widest available and worth taking on this processor,
+// unless a test chose another.
 VectorWay CurrentVectorWay();
 
 // For tests: makes masks `way` from now on; false, changing nothing, when
