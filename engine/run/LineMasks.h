@@ -29,7 +29,8 @@ struct MaskArrays {
 // with what the vector ways need of them worked out once rather than at
 // every call, which makes the masks of 4 KiB.
 struct LeadBytes {
-  LeadBytes() = default;
+  // None: only the line ends are looked for.
+  LeadBytes() : LeadBytes(nullptr, 0) {}
   // `count` (at most 3) bytes from `bytes`.
   LeadBytes(const unsigned char* bytes, int count);
   LeadBytes(std::initializer_list<unsigned char> bytes) : LeadBytes(bytes.begin(), static_cast<int>(bytes.size())) {}

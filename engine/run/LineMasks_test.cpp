@@ -24,9 +24,9 @@ BlockMasks Expected(const unsigned char* p, std::size_t length, const LeadBytes&
 TEST(LineMasks, EveryWayGivesTheMasksOfTheBytes) {
   // Some sets fit a table of one byte per low half-byte, some do not: two
   // bytes sharing a low half ('A' and 'Q'), a byte from 0x80 on.
-  const LeadBytes leadSets[] = {LeadBytes{},         LeadBytes{'U'},       LeadBytes{'I', 'U', 'D'},
-                                LeadBytes{0},        LeadBytes{'A', 'Q', 'a'}, LeadBytes{0x01, 0xFF},
-                                LeadBytes{0, 0x80},  LeadBytes{0x7f, 'p'}};
+  const LeadBytes leadSets[] = {LeadBytes{},          LeadBytes{'U'},        LeadBytes{'I', 'U', 'D'},
+                                LeadBytes{0},         LeadBytes{'A', 'Q', 'a'}, LeadBytes{0x01, 0xFF},
+                                LeadBytes{0, 0x80},   LeadBytes{0x7f, 'p'}};
   // Both kinds of set are among them.
   EXPECT_TRUE(LeadBytes({'I', 'U', 'D'}).InTable);
   EXPECT_FALSE(LeadBytes({'A', 'Q', 'a'}).InTable);
